@@ -1,0 +1,48 @@
+#include "usi/usi.hpp"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "search/syncCout.hpp"
+
+namespace USI {
+
+const std::string MyName = "QUELLBRIM 1.24";
+
+namespace {
+
+const char* const AuthorLine = "id author Quellbrim developers";
+
+void identify() {
+    SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << "\n" << "usiok" << SYNCENDL;
+}
+
+}  // namespace
+
+void loop(int argc, char* argv[]) {
+    std::string cmd;
+    for (int i = 1; i < argc; ++i) cmd += std::string(argv[i]) + " ";
+    const bool fromArguments = argc > 1;
+
+    std::string token;
+    do {
+        if (!fromArguments && !std::getline(std::cin, cmd)) cmd = "quit";
+
+        std::istringstream ssCmd(cmd);
+        token.clear();
+        ssCmd >> std::skipws >> token;
+
+        if (token == "quit" || token == "stop" || token == "ponderhit" || token == "gameover") {
+            // Nothing to stop until there is a search.
+        } else if (token == "usi") {
+            identify();
+        } else if (token == "isready") {
+            SYNCCOUT << "readyok" << SYNCENDL;
+        } else {
+            SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
+        }
+    } while (token != "quit" && !fromArguments);
+}
+
+}  // namespace USI
