@@ -16,6 +16,9 @@
 
 class Thread;
 
+// ---- Check information (declared by the legality code) ----
+
+
 // A counter written by its owner thread and read by others without a lock:
 // relaxed atomic accesses make the stale reads race-free at no cost.
 class RelaxedCounter {
@@ -97,6 +100,16 @@ public:
     Bitboard attackersTo(Square sq, const Bitboard& occupied) const;
     bool attackersToIsAny(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
+    // ---- Making and unmaking moves ----
+
+    // ---- Check information and legality ----
+
+    // ---- Static exchange and repetition ----
+
+    // ---- Pawn-drop mate and mate tests ----
+
+    // ---- Mate in one ----
+
     static Key zobrist(PieceType pt, Square sq, Color c) { return zobrist_[pt][sq][c]; }
     static Key zobHand(HandPiece hp, Color c) { return zobHand_[hp][c]; }
     static constexpr Key zobTurn = 1;
@@ -104,6 +117,14 @@ public:
 private:
     void putPiece(Piece p, Square sq);
     void computeGoldMovers();
+
+    // ---- private: making and unmaking moves ----
+
+    // ---- private: legality ----
+
+    // ---- private: static exchange and repetition ----
+
+    // ---- private: mate tests and mate in one ----
 
     Bitboard typeBitboards[PieceTypeCount];
     Bitboard colorBitboards[ColorCount];
