@@ -1,6 +1,8 @@
+#include "usi/options.hpp"
 #include "usi/usi.hpp"
 
 int main(int argc, char* argv[]) {
+    USI::init(Options);
     USI::loop(argc, argv);
     return 0;
 }

@@ -4,7 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "evaluation/evaluater.hpp"
 #include "search/syncCout.hpp"
+#include "usi/options.hpp"
 
 namespace USI {
 
@@ -15,7 +17,9 @@ namespace {
 const char* const AuthorLine = "id author Quellbrim developers";
 
 void identify() {
-    SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << "\n" << "usiok" << SYNCENDL;
+    // The listing starts each option with an end of line, which leaves one
+    // empty line after the author line.
+    SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << Options << "\n" << "usiok" << SYNCENDL;
 }
 
 }  // namespace
@@ -38,7 +42,11 @@ void loop(int argc, char* argv[]) {
         } else if (token == "usi") {
             identify();
         } else if (token == "isready") {
+            // Reloaded every time; a failed load is not reported.
+            Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
+        } else if (token == "setoption") {
+            setOption(ssCmd);
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }
