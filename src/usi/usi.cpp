@@ -4,8 +4,13 @@
 #include <sstream>
 #include <string>
 
+<<<<<<< HEAD
 #include "board/position.hpp"
+=======
+#include "evaluation/evaluater.hpp"
+>>>>>>> options
 #include "search/syncCout.hpp"
+#include "usi/options.hpp"
 
 namespace USI {
 
@@ -16,7 +21,9 @@ namespace {
 const char* const AuthorLine = "id author Quellbrim developers";
 
 void identify() {
-    SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << "\n" << "usiok" << SYNCENDL;
+    // The listing starts each option with an end of line, which leaves one
+    // empty line after the author line.
+    SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << Options << "\n" << "usiok" << SYNCENDL;
 }
 
 }  // namespace
@@ -42,11 +49,18 @@ void loop(int argc, char* argv[]) {
         } else if (token == "usi") {
             identify();
         } else if (token == "isready") {
+            // Reloaded every time; a failed load is not reported.
+            Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
+<<<<<<< HEAD
         } else if (token == "key") {
             SYNCCOUT << pos.getKey() << SYNCENDL;
         } else if (token == "d") {
             pos.print();
+=======
+        } else if (token == "setoption") {
+            setOption(ssCmd);
+>>>>>>> options
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/process.hpp"
@@ -52,10 +53,6 @@ TEST_P(CommandLoop, Session) { checkSession(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Loop, CommandLoop,
     ::testing::Values(
-        Session{"usi_from_stdin", {}, "usi\nquit\n", Match::InOrder,
-                {"id name QUELLBRIM 1.24", "id author Quellbrim developers", "", "usiok"}},
-        Session{"usi_from_arguments", {"usi"}, "", Match::InOrder,
-                {"id name QUELLBRIM 1.24", "id author Quellbrim developers", "", "usiok"}},
         // Arguments form one command; lines on stdin are never read.
         Session{"arguments_run_once", {"isready"}, "usi\n", Match::Exact, {"readyok"}},
         Session{"isready", {}, "isready\n", Match::Exact, {"readyok"}},
@@ -71,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
+<<<<<<< HEAD
 const std::vector<std::string> StartPositionPrint = {
     "'  9  8  7  6  5  4  3  2  1",
     "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY",
@@ -101,15 +99,93 @@ INSTANTIATE_TEST_SUITE_P(
 // The identification reply: head, options (later), usiok, and exactly one empty line.
 TEST(UsiReply, HeadAndTail) {
     const ProcessResult r = runProcess(g_engine, {}, "usi\n");
+=======
+// The identification reply: head, one empty line, every option in
+// case-insensitive name order with its default, usiok.
+std::vector<std::string> usiReply() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    const std::string threads = std::to_string(hw > 0 ? hw : 1u);
+    std::vector<std::string> lines = UsiReplyHead;
+    for (const char* l : {
+             "option name Best_Book_Move type check default false",
+             "option name Book_File type string default book/20150503/book.bin",
+             "option name Byoyomi_Margin type spin default 0 min 0 max 2147483647",
+             "option name Clear_Hash type button",
+             "option name Contempt type spin default 0 min -100 max 100",
+             "option name Eval_Dir type string default 20161007",
+             "option name Inc_Margin type spin default 3000 min 0 max 2147483647",
+             "option name Max_Book_Ply type spin default 256 min 0 max 256",
+             "option name Min_Book_Ply type spin default 256 min 0 max 256",
+             "option name Min_Book_Score type spin default -180 min -32601 max 32601",
+             "option name Minimum_Thinking_Time type spin default 10 min 0 max 2147483647",
+             "option name Move_Overhead type spin default 30 min 0 max 5000",
+             "option name MultiPV type spin default 1 min 1 max 594",
+             "option name nodestime type spin default 0 min 0 max 10000",
+             "option name OwnBook type check default false",
+             "option name PvInterval type spin default 100 min 0 max 10000",
+             "option name Skill_Level type spin default 20 min 0 max 20",
+             "option name Slow_Mover type spin default 89 min 10 max 1000",
+         })
+        lines.push_back(l);
+    lines.push_back("option name Threads type spin default " + threads + " min 1 max 128");
+    lines.push_back("option name USI_Hash type spin default 64 min 1 max 1048576");
+    lines.push_back("option name USI_Ponder type check default false");
+    lines.push_back("usiok");
+    return lines;
+}
+
+TEST(UsiReply, ExactWithEveryOption) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"usi"}}) {
+        const ProcessResult r = runProcess(g_engine, args, "usi\n");
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(splitLines(r.out), usiReply()) << "output:\n" << r.out;
+    }
+}
+
+// "setoption": complaints for unknown names only, refusals are silent, and
+// the listing keeps the defaults whatever was set.
+class SetOption : public ::testing::TestWithParam<Session> {};
+TEST_P(SetOption, Session) { checkSession(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SetOption,
+    ::testing::Values(
+        Session{"name_in_any_case", {}, "setoption name usi_hash value 128\nsetoption name MULTIPV value 3\nisready\n",
+                Match::Exact, {"readyok"}},
+        Session{"refused_values_are_silent", {},
+                "setoption name USI_Hash value 0\nsetoption name USI_Hash value 1048577\n"
+                "setoption name USI_Hash value 4294967360\nsetoption name OwnBook value True\n"
+                "setoption name OwnBook\nsetoption name Book_File\nsetoption name Contempt value -101\nisready\n",
+                Match::Exact, {"readyok"}},
+        Session{"button_with_and_without_value", {},
+                "setoption name Clear_Hash\nsetoption name Clear_Hash value now please\nisready\n", Match::Exact,
+                {"readyok"}},
+        Session{"two_word_value_and_trailing_letters", {},
+                "setoption name Book_File value my  book.bin\nsetoption name Byoyomi_Margin value 250ms\nisready\n",
+                Match::Exact, {"readyok"}},
+        Session{"any_word_in_place_of_name", {}, "setoption xyz OwnBook value true\nisready\n", Match::Exact,
+                {"readyok"}},
+        Session{"unknown_names", {},
+                "setoption name NoSuch value 1\nsetoption name   Two   Words   value 1\nsetoption\n"
+                "setoption name\nsetoption name USI_Hashx value 8\n",
+                Match::Exact,
+                {"No such option: NoSuch", "No such option: Two Words", "No such option: ", "No such option: ",
+                 "No such option: USI_Hashx"}},
+        Session{"eval_dir_missing_is_silent", {}, "setoption name Eval_Dir value no/such/dir\nisready\n",
+                Match::Exact, {"readyok"}},
+        Session{"from_arguments", {"setoption", "name", "Nope", "value", "1"}, "", Match::Exact,
+                {"No such option: Nope"}}),
+    [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+TEST(SetOption, ListingKeepsDefaults) {
+    const ProcessResult r = runProcess(g_engine, {},
+                                       "setoption name USI_Hash value 256\nsetoption name Threads value 2\n"
+                                       "setoption name OwnBook value true\nsetoption name Book_File value x y\n"
+                                       "setoption name Eval_Dir value elsewhere\nusi\n");
+>>>>>>> options
     ASSERT_FALSE(r.timedOut);
-    const auto out = splitLines(r.out);
-    ASSERT_GE(out.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 3), UsiReplyHead);
-    EXPECT_EQ(out.back(), "usiok");
-    int empty = 0;
-    for (const auto& l : out) empty += l.empty();
-    EXPECT_EQ(empty, 1);
-    for (size_t i = 3; i + 1 < out.size(); ++i) EXPECT_EQ(out[i].rfind("option name ", 0), 0u) << out[i];
+    EXPECT_EQ(splitLines(r.out), usiReply()) << "output:\n" << r.out;
 }
 
 }  // namespace

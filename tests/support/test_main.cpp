@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "board/position.hpp"
+#include "usi/options.hpp"
 
 // The engine's start-up tables are built once for every unit test.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     Position::initZobrist();
+    USI::init(Options);
     return RUN_ALL_TESTS();
 }

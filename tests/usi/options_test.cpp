@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "usi/options.hpp"
+
+namespace {
+
+using USI::Option;
+
+int g_calls = 0;
+void countCall(const Option&) { ++g_calls; }
+
+struct Assignment {
+    const char* what;
+    Option option;
+    std::string value;
+    bool accepted;
+    std::string textAfter;
+    int intAfter;
+};
+
+
+// Accepted texts are stored verbatim and run the callback once; refused
+// texts leave the text alone and run nothing.
+TEST(OptionAssignment, AcceptsOrRefuses) {
+    const std::vector<Assignment> cases = {
+        {"string takes any text", Option("a", countCall), "x y", true, "x y", 0},
+        {"string refuses empty", Option("a", countCall), "", false, "a", 0},
+        {"string reads true as 1", Option("a", countCall), "true", true, "true", 1},
+        {"check takes true", Option(false, countCall), "true", true, "true", 1},
+        {"check takes false", Option(true, countCall), "false", true, "false", 0},
+        {"check refuses other case", Option(false, countCall), "True", false, "false", 0},
+        {"check refuses 1", Option(false, countCall), "1", false, "false", 0},
+        {"check refuses empty", Option(true, countCall), "", false, "true", 1},
+        {"button runs on empty", Option(countCall), "", true, "", 0},
+        {"button runs on text, stores nothing", Option(countCall), "true", true, "", 0},
+        {"spin at min", Option(5, 1, 10, countCall), "1", true, "1", 1},
+        {"spin at max", Option(5, 1, 10, countCall), "10", true, "10", 10},
+        {"spin below min", Option(5, 1, 10, countCall), "0", false, "5", 5},
+        {"spin above max", Option(5, 1, 10, countCall), "11", false, "5", 5},
+        {"spin refuses empty", Option(5, 0, 10, countCall), "", false, "5", 5},
+        {"spin keeps trailing letters", Option(0, 0, 1000, countCall), "250ms", true, "250ms", 250},
+        {"spin stops at a point", Option(0, 0, 1000, countCall), "12.9", true, "12.9", 12},
+        {"spin text without number is 0", Option(7, 0, 10, countCall), "abc", true, "abc", 0},
+        {"spin text without number refused when 0 is out", Option(7, 1, 10, countCall), "abc", false, "7", 7},
+        {"spin sign and leading zeros", Option(0, -100, 100, countCall), "-0000000000000000042", true,
+         "-0000000000000000042", -42},
+        {"spin plus sign", Option(0, 0, 100, countCall), "+42", true, "+42", 42},
+        {"spin sign without digits is 0", Option(5, -10, 10, countCall), "-x", true, "-x", 0},
+        {"spin 32-bit max", Option(0, 0, 2147483647, countCall), "2147483647", true, "2147483647", 2147483647},
+        {"spin 32-bit min", Option(0, -2147483647 - 1, 0, countCall), "-2147483648", true, "-2147483648",
+         -2147483647 - 1},
+        // Beyond 32 bits: refused, not wrapped into range.
+        {"spin just above 32 bits", Option(0, 0, 2147483647, countCall), "2147483648", false, "0", 0},
+        {"spin just below 32 bits", Option(0, -2147483647 - 1, 0, countCall), "-2147483649", false, "0", 0},
+        {"spin 2^32 + 64", Option(64, 1, 1048576, countCall), "4294967360", false, "64", 64},
+        {"spin -(2^32) + 1", Option(1, 1, 10, countCall), "-4294967295", false, "1", 1},
+        {"spin huge", Option(3, -10, 10, countCall), "99999999999999999999999", false, "3", 3},
+    };
+    for (const auto& c : cases) {
+        Option o = c.option;
+        g_calls = 0;
+        o = c.value;
+        EXPECT_EQ(g_calls, c.accepted ? 1 : 0) << c.what;
+        EXPECT_EQ(o.currentText, c.textAfter) << c.what;
+        EXPECT_EQ(int(o), c.intAfter) << c.what;
+        EXPECT_EQ(o.defaultText, c.option.defaultText) << c.what;
+    }
+}
+
+TEST(OptionConstruction, KindsAndDefaults) {
+    const Option s("dir/x");
+    EXPECT_EQ(s.typeName, "string");
+    EXPECT_EQ(s.defaultText, "dir/x");
+    const Option c(true);
+    EXPECT_EQ(c.typeName, "check");
+    EXPECT_EQ(c.defaultText, "true");
+    EXPECT_EQ(int(c), 1);
+    // The spin constructor keeps an out-of-range value.
+    const Option sp(200, 1, 128);
+    EXPECT_EQ(sp.typeName, "spin");
+    EXPECT_EQ(sp.currentText, "200");
+    EXPECT_EQ(int(sp), 200);
+    EXPECT_EQ(sp.minValue, 1);
+    EXPECT_EQ(sp.maxValue, 128);
+
+    // A subscript with an unknown name inserts a button without callback.
+    USI::OptionsMap m;
+    Option& b = m["anything"];
+    EXPECT_EQ(b.typeName, "button");
+    EXPECT_EQ(b.defaultText, "");
+    EXPECT_EQ(b.onChange, nullptr);
+    EXPECT_EQ(b.minValue, 0);
+    EXPECT_EQ(b.maxValue, 0);
+}
+
+TEST(CaseInsensitiveLess, Ordering) {
+    const USI::CaseInsensitiveLess less;
+    EXPECT_TRUE(less("apple", "Banana"));
+    EXPECT_TRUE(less("Apple", "banana"));
+    EXPECT_FALSE(less("banana", "Apple"));
+    EXPECT_FALSE(less("USI_Hash", "usi_hash"));
+    EXPECT_FALSE(less("usi_hash", "USI_Hash"));
+    EXPECT_TRUE(less("Min", "min_x"));  // prefix is less
+    EXPECT_FALSE(less("MIN_X", "min"));
+    EXPECT_TRUE(less("Min_Book_Score", "Minimum_Thinking_Time"));  // '_' before letters
+    EXPECT_TRUE(less("MultiPV", "nodestime"));
+    EXPECT_FALSE(less("", ""));
+    EXPECT_TRUE(less("", "a"));
+}
+
+// "setoption" against the engine's own table; each case starts from the defaults.
+class SetOption : public ::testing::Test {
+protected:
+    void SetUp() override { USI::init(Options); }
+    void TearDown() override { USI::init(Options); }
+
+    static std::string run(const std::string& args) {
+        std::ostringstream captured;
+        std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+        std::istringstream ss(args);
+        setOption(ss);
+        std::cout.rdbuf(old);
+        return captured.str();
+    }
+};
+
+TEST_F(SetOption, NamesValuesAndRefusals) {
+    struct Case {
+        std::string args;  // the line after "setoption"
+        std::string option;
+        std::string textAfter;
+    };
+    const std::vector<Case> cases = {
+        {"name usi_hash value 128", "USI_Hash", "128"},
+        {"name USI_HASH value 1", "USI_Hash", "1"},
+        {"name USI_Hash value 0", "USI_Hash", "64"},
+        {"name USI_Hash value 1048577", "USI_Hash", "64"},
+        {"name USI_Hash value 4294967360", "USI_Hash", "64"},
+        {"name USI_Hash value 1048576", "USI_Hash", "1048576"},
+        {"name USI_Hash", "USI_Hash", "64"},
+        {"name OwnBook", "OwnBook", "false"},
+        {"name OwnBook value True", "OwnBook", "false"},
+        {"name OwnBook value true", "OwnBook", "true"},
+        {"name Book_File value my   book.bin", "Book_File", "my book.bin"},
+        {"name Book_File value a value b", "Book_File", "a value b"},
+        {"name Book_File value", "Book_File", "book/20150503/book.bin"},
+        {"name Byoyomi_Margin value 250ms", "Byoyomi_Margin", "250ms"},
+        {"name Byoyomi_Margin value soon", "Byoyomi_Margin", "soon"},
+        {"name MultiPV value soon", "MultiPV", "1"},
+        {"name Contempt value -100", "Contempt", "-100"},
+        {"name Contempt value -101", "Contempt", "0"},
+        {"whatever Threads value 3", "Threads", "3"},
+        {"name Threads value 129", "Threads", Options["Threads"].defaultText},
+        {"  name   NODESTIME   value   77  ", "nodestime", "77"},
+    };
+    for (const auto& c : cases) {
+        USI::init(Options);
+        EXPECT_EQ(run(c.args), "") << c.args;
+        const auto it = Options.find(c.option);
+        ASSERT_NE(it, Options.end());
+        EXPECT_EQ(it->first, c.option) << "registered name kept";
+        EXPECT_EQ(it->second.currentText, c.textAfter) << c.args;
+    }
+    EXPECT_EQ(Options.size(), 21u);
+}
+
+TEST_F(SetOption, UnknownNames) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"name NoSuch value 1", "No such option: NoSuch\n"},
+        {"name Two  Words value 1", "No such option: Two Words\n"},
+        {"name  Eval Dir  value x", "No such option: Eval Dir\n"},
+        {"name USI_Hashx value 8", "No such option: USI_Hashx\n"},
+        {"", "No such option: \n"},
+        {"name", "No such option: \n"},
+    };
+    for (const auto& [args, reply] : cases) EXPECT_EQ(run(args), reply) << args;
+    // A failed lookup inserts nothing.
+    EXPECT_EQ(Options.size(), 21u);
+}
+
+// The listing shows defaults whatever has been set since.
+TEST_F(SetOption, ListingShowsDefaults) {
+    std::ostringstream before;
+    before << Options;
+    run("name USI_Hash value 256");
+    run("name Book_File value other.bin");
+    run("name OwnBook value true");
+    std::ostringstream after;
+    after << Options;
+    EXPECT_EQ(before.str(), after.str());
+    EXPECT_NE(after.str().find("\noption name USI_Hash type spin default 64 min 1 max 1048576"), std::string::npos);
+    EXPECT_NE(after.str().find("\noption name Clear_Hash type button\n"), std::string::npos);
+    EXPECT_NE(after.str().find("\noption name OwnBook type check default false\n"), std::string::npos);
+    EXPECT_EQ(int(Options["USI_Hash"]), 256);
+}
+
+}  // namespace
