@@ -4,11 +4,8 @@
 #include <sstream>
 #include <string>
 
-<<<<<<< HEAD
 #include "board/position.hpp"
-=======
 #include "evaluation/evaluater.hpp"
->>>>>>> options
 #include "search/syncCout.hpp"
 #include "usi/options.hpp"
 
@@ -52,15 +49,12 @@ void loop(int argc, char* argv[]) {
             // Reloaded every time; a failed load is not reported.
             Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
-<<<<<<< HEAD
+        } else if (token == "setoption") {
+            setOption(ssCmd);
         } else if (token == "key") {
             SYNCCOUT << pos.getKey() << SYNCENDL;
         } else if (token == "d") {
             pos.print();
-=======
-        } else if (token == "setoption") {
-            setOption(ssCmd);
->>>>>>> options
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

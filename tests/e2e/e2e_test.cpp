@@ -68,7 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
-<<<<<<< HEAD
 const std::vector<std::string> StartPositionPrint = {
     "'  9  8  7  6  5  4  3  2  1",
     "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY",
@@ -96,10 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"d_at_start", {}, "d\n", Match::Exact, StartPositionPrint}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
-// The identification reply: head, options (later), usiok, and exactly one empty line.
-TEST(UsiReply, HeadAndTail) {
-    const ProcessResult r = runProcess(g_engine, {}, "usi\n");
-=======
 // The identification reply: head, one empty line, every option in
 // case-insensitive name order with its default, usiok.
 std::vector<std::string> usiReply() {
@@ -183,7 +178,6 @@ TEST(SetOption, ListingKeepsDefaults) {
                                        "setoption name USI_Hash value 256\nsetoption name Threads value 2\n"
                                        "setoption name OwnBook value true\nsetoption name Book_File value x y\n"
                                        "setoption name Eval_Dir value elsewhere\nusi\n");
->>>>>>> options
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(splitLines(r.out), usiReply()) << "output:\n" << r.out;
 }
