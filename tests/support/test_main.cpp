@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "board/attacks.hpp"
+
 // The engine's start-up tables are built once for every unit test.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    initTable();
     return RUN_ALL_TESTS();
 }
