@@ -4,6 +4,7 @@
 
 #include "board/attacks.hpp"
 
+#include <cstddef>
 #include <initializer_list>
 
 Bitboard RookBlockMask[SquareCount];
@@ -35,7 +36,10 @@ Bitboard LanceCheckTable[ColorCount][SquareCount];
 
 namespace {
 
-constexpr Square RookDeltas[4] = {DeltaN, DeltaS, DeltaE, DeltaW};
+constexpr Square FileDeltas[2] = {DeltaN, DeltaS};
+constexpr Square RankDeltas[2] = {DeltaE, DeltaW};
+constexpr Square DiagonalDeltas[2] = {DeltaNE, DeltaSW};
+constexpr Square AntiDiagonalDeltas[2] = {DeltaSE, DeltaNW};
 constexpr Square BishopDeltas[4] = {DeltaNE, DeltaSE, DeltaSW, DeltaNW};
 
 int rankDistance(Square a, Square b) {
@@ -46,7 +50,8 @@ int rankDistance(Square a, Square b) {
 // Attack of a slider from s: each ray up to the edge or the first occupied
 // square, which is included.  A step whose rank jumps by 2 or more has wrapped
 // into the next file and ends the ray.
-Bitboard slidingAttack(Square s, const Bitboard& occupied, const Square (&deltas)[4]) {
+template <size_t N>
+Bitboard slidingAttack(Square s, const Bitboard& occupied, const Square (&deltas)[N]) {
     Bitboard result;
     for (const Square d : deltas) {
         for (Square from = s, to = s + d; isSquare(to) && rankDistance(from, to) <= 1; from = to, to += d) {
@@ -83,18 +88,42 @@ Bitboard indexToOccupied(uint32_t index, Bitboard mask) {
     return result;
 }
 
+// The attack of a slider is the union of its two lines' attacks (file and
+// rank, or the two diagonals), and each line's part depends only on the pieces
+// on that line.  So each line is walked once per subset of its block squares
+// and every combination of the two is stored: the same table as walking every
+// subset of the whole block mask, at a fraction of the start-up time.
+struct LinePart {
+    Bitboard occupied;
+    Bitboard attack;
+};
+
+// Fills parts with every subset of the line's block squares and its attack; returns the count.
+int lineParts(Square s, const Bitboard& lineBlock, const Square (&deltas)[2], LinePart* parts) {
+    const int count = 1 << lineBlock.popCount();
+    for (int i = 0; i < count; ++i) {
+        parts[i].occupied = indexToOccupied(static_cast<uint32_t>(i), lineBlock);
+        parts[i].attack = slidingAttack(s, parts[i].occupied, deltas);
+    }
+    return count;
+}
+
 template <typename IndexFn>
-void initSlider(Bitboard (&blockMask)[SquareCount], const int32_t (&blockBits)[SquareCount],
-                const int32_t (&shiftBits)[SquareCount], int32_t (&attackIndex)[SquareCount], Bitboard* attack,
-                const Square (&deltas)[4], Bitboard (*makeMask)(Square), IndexFn indexOf) {
+void initSlider(Bitboard (&blockMask)[SquareCount], const int32_t (&shiftBits)[SquareCount],
+                int32_t (&attackIndex)[SquareCount], Bitboard* attack, const Square (&line1)[2],
+                const Square (&line2)[2], Bitboard (*makeMask)(Square), IndexFn indexOf) {
+    // A line of a 9x9 board holds at most 7 block squares.
+    LinePart parts1[128], parts2[128];
     int32_t total = 0;
     for (Square s = 0; s < SquareCount; ++s) {
         blockMask[s] = makeMask(s);
         attackIndex[s] = total;
-        for (uint32_t i = 0; i < (1u << blockBits[s]); ++i) {
-            const Bitboard occupied = indexToOccupied(i, blockMask[s]);
-            attack[total + indexOf(s, occupied)] = slidingAttack(s, occupied, deltas);
-        }
+        const int n1 = lineParts(s, blockMask[s] & slidingAttack(s, Bitboard(), line1), line1, parts1);
+        const int n2 = lineParts(s, blockMask[s] & slidingAttack(s, Bitboard(), line2), line2, parts2);
+        for (int i = 0; i < n1; ++i)
+            for (int j = 0; j < n2; ++j)
+                attack[total + indexOf(s, parts1[i].occupied | parts2[j].occupied)] =
+                    parts1[i].attack | parts2[j].attack;
         total += int32_t(1) << (64 - shiftBits[s]);
     }
 }
@@ -113,9 +142,9 @@ Bitboard unionOver(Bitboard from, const Bitboard* table, const Bitboard& within)
 }  // namespace
 
 void initTable() {
-    initSlider(RookBlockMask, RookBlockBits, RookShiftBits, RookAttackIndex, RookAttack, RookDeltas,
-               makeRookBlockMask, rookAttackIndex);
-    initSlider(BishopBlockMask, BishopBlockBits, BishopShiftBits, BishopAttackIndex, BishopAttack, BishopDeltas,
+    initSlider(RookBlockMask, RookShiftBits, RookAttackIndex, RookAttack, FileDeltas, RankDeltas, makeRookBlockMask,
+               rookAttackIndex);
+    initSlider(BishopBlockMask, BishopShiftBits, BishopAttackIndex, BishopAttack, DiagonalDeltas, AntiDiagonalDeltas,
                makeBishopBlockMask, bishopAttackIndex);
 
     // Under a full board every ray stops at its first square: the neighbours.
