@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "board/position.hpp"
 #include "search/syncCout.hpp"
 
 namespace USI {
@@ -21,6 +22,9 @@ void identify() {
 }  // namespace
 
 void loop(int argc, char* argv[]) {
+    Position pos;
+    pos.set(DefaultStartPositionSFEN, nullptr);
+
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += std::string(argv[i]) + " ";
     const bool fromArguments = argc > 1;
@@ -39,6 +43,10 @@ void loop(int argc, char* argv[]) {
             identify();
         } else if (token == "isready") {
             SYNCCOUT << "readyok" << SYNCENDL;
+        } else if (token == "key") {
+            SYNCCOUT << pos.getKey() << SYNCENDL;
+        } else if (token == "d") {
+            pos.print();
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

@@ -71,6 +71,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
+const std::vector<std::string> StartPositionPrint = {
+    "'  9  8  7  6  5  4  3  2  1",
+    "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY",
+    "P2 * -HI *  *  *  *  * -KA * ",
+    "P3-FU-FU-FU-FU-FU-FU-FU-FU-FU",
+    "P4 *  *  *  *  *  *  *  *  * ",
+    "P5 *  *  *  *  *  *  *  *  * ",
+    "P6 *  *  *  *  *  *  *  *  * ",
+    "P7+FU+FU+FU+FU+FU+FU+FU+FU+FU",
+    "P8 * +KA *  *  *  *  * +HI * ",
+    "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY",
+    "+",
+    "",
+    "key = 16732684942872435170",
+};
+
+class PositionCommands : public ::testing::TestWithParam<Session> {};
+TEST_P(PositionCommands, Session) { checkSession(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, PositionCommands,
+    ::testing::Values(
+        Session{"key_at_start", {}, "key\n", Match::Exact, {"16732684942872435170"}},
+        Session{"key_from_arguments", {"key"}, "", Match::Exact, {"16732684942872435170"}},
+        Session{"d_at_start", {}, "d\n", Match::Exact, StartPositionPrint}),
+    [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
 // The identification reply: head, options (later), usiok, and exactly one empty line.
 TEST(UsiReply, HeadAndTail) {
     const ProcessResult r = runProcess(g_engine, {}, "usi\n");

@@ -1,0 +1,147 @@
+#pragma once
+
+// The board state: pieces by square and by bitboard, both hands, the side to
+// move, the feature list and the chain of per-ply state records.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "board/attacks.hpp"
+#include "board/bitboard.hpp"
+#include "board/hand.hpp"
+#include "board/move.hpp"
+#include "board/stateInfo.hpp"
+#include "evaluation/evalList.hpp"
+
+class Thread;
+
+// ---- Check information (declared by the legality code) ----
+
+
+// A counter written by its owner thread and read by others without a lock:
+// relaxed atomic accesses make the stale reads race-free at no cost.
+class RelaxedCounter {
+public:
+    RelaxedCounter() : v_(0) {}
+    RelaxedCounter(const RelaxedCounter& o) : v_(o.get()) {}
+    RelaxedCounter& operator=(const RelaxedCounter& o) { set(o.get()); return *this; }
+    uint64_t get() const { return v_.load(std::memory_order_relaxed); }
+    void set(uint64_t n) { v_.store(n, std::memory_order_relaxed); }
+    void increment() { set(get() + 1); }  // single writer: no read-modify-write needed
+
+private:
+    std::atomic<uint64_t> v_;
+};
+
+extern const std::string DefaultStartPositionSFEN;
+
+class Position {
+public:
+    Position() = default;
+    // A copy continues the source's history: its own root record is a copy of
+    // the source's current record, previous pointer included.
+    Position(const Position& pos) { *this = pos; }
+    Position& operator=(const Position& pos);
+
+    // Sets the position from SFEN text.  Malformed or impossible text is
+    // refused with a message and leaves the position exactly as it was.
+    bool set(const std::string& sfen, Thread* owner);
+
+    static void initZobrist();
+
+    Key getKey() const { return currentState->boardKey + currentState->handKey; }
+    Key getBoardKey() const { return currentState->boardKey; }
+    Key getHandKey() const { return currentState->handKey; }
+    int32_t computeMaterial() const;
+    // Board key and hand key computed from scratch (the incremental ones must agree).
+    Key computeBoardKey() const;
+    Key computeHandKey() const;
+
+    void print() const;
+    void printHand(Color c) const;
+
+    // Read access.
+    Piece piece(Square sq) const { return static_cast<Piece>(board[sq]); }
+    Bitboard bbOf(PieceType pt) const { return typeBitboards[pt]; }
+    Bitboard bbOf(Color c) const { return colorBitboards[c]; }
+    Bitboard bbOf(PieceType pt, Color c) const { return typeBitboards[pt] & colorBitboards[c]; }
+    Bitboard bbOf(PieceType pt1, PieceType pt2) const { return typeBitboards[pt1] | typeBitboards[pt2]; }
+    Bitboard bbOf(PieceType pt1, PieceType pt2, Color c) const { return bbOf(pt1, pt2) & colorBitboards[c]; }
+    Bitboard occupiedBB() const { return typeBitboards[Occupied]; }
+    Bitboard emptyBB() const { return AllSquaresMask.andNot(occupiedBB()); }
+    Bitboard goldsBB() const { return goldMovers; }
+    Bitboard goldsBB(Color c) const { return goldMovers & colorBitboards[c]; }
+    Square kingSquareOf(Color c) const { return kingSquare[c]; }
+    Hand handOf(Color c) const { return hand[c]; }
+    Color turn() const { return static_cast<Color>(sideToMove); }
+    const StateInfo* state() const { return currentState; }
+    StateInfo* state() { return currentState; }
+    Bitboard checkersBB() const { return currentState->checkers; }
+    bool inCheck() const { return currentState->checkers.isAny(); }
+    int32_t gamePly() const { return plyCount; }
+    void setGamePly(int32_t ply) { plyCount = ply; }
+    Thread* thisThread() const { return ownerThread; }
+    uint64_t nodesSearched() const { return nodes.get(); }
+    void setNodesSearched(uint64_t n) { nodes.set(n); }
+    const EvalList& getEvalList() const { return evalList; }
+    EvalList& getEvalList() { return evalList; }
+    int32_t material() const { return currentState->material; }
+
+    // Piece of the side to move that the move moves (the board is not read).
+    Piece movedPiece(Move m) const { return makePiece(turn(), m.pieceTypeFromOrDropped()); }
+
+    // Squares attacked by a piece of that type and colour on sq under occupancy `occupied`.
+    static Bitboard attacksFrom(PieceType pt, Color c, Square sq, const Bitboard& occupied);
+    // Pieces of colour c attacking sq under `occupied`, king included.
+    Bitboard attackersTo(Color c, Square sq, const Bitboard& occupied) const;
+    Bitboard attackersToExceptKing(Color c, Square sq) const;
+    // Attackers of both colours.
+    Bitboard attackersTo(Square sq, const Bitboard& occupied) const;
+    bool attackersToIsAny(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
+
+    // ---- Making and unmaking moves ----
+
+    // ---- Check information and legality ----
+
+    // ---- Static exchange and repetition ----
+
+    // ---- Pawn-drop mate and mate tests ----
+
+    // ---- Mate in one ----
+
+    static Key zobrist(PieceType pt, Square sq, Color c) { return zobrist_[pt][sq][c]; }
+    static Key zobHand(HandPiece hp, Color c) { return zobHand_[hp][c]; }
+    static constexpr Key zobTurn = 1;
+
+private:
+    void putPiece(Piece p, Square sq);
+    void computeGoldMovers();
+
+    // ---- private: making and unmaking moves ----
+
+    // ---- private: legality ----
+
+    // ---- private: static exchange and repetition ----
+
+    // ---- private: mate tests and mate in one ----
+
+    Bitboard typeBitboards[PieceTypeCount];
+    Bitboard colorBitboards[ColorCount];
+    Bitboard goldMovers;
+    int32_t board[SquareCount];
+    int32_t kingSquare[ColorCount];
+    Hand hand[ColorCount];
+    int32_t sideToMove;
+    EvalList evalList;
+    StateInfo rootState;
+    StateInfo* currentState;
+    int32_t plyCount;
+    Thread* ownerThread;
+    RelaxedCounter nodes;
+
+    static Key zobrist_[PieceTypeCount][SquareCount][ColorCount];
+    static Key zobHand_[HandPieceCount][ColorCount];
+
+    friend struct EvalList;
+};
