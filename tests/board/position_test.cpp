@@ -89,7 +89,9 @@ TEST(Position, HandsAndPromotedPieces) {
         const Position pos = positionFrom(b + " b " + c.hands + " 1");
         for (auto [hp, n] : c.black) EXPECT_EQ(pos.handOf(Black).numOf(hp), n) << c.hands;
         for (auto [hp, n] : c.white) EXPECT_EQ(pos.handOf(White).numOf(hp), n) << c.hands;
-        if (c.hands == "S2b3p") EXPECT_EQ(pos.handOf(White).numOf(HandBishop), 2u);
+        if (c.hands == "S2b3p") {
+            EXPECT_EQ(pos.handOf(White).numOf(HandBishop), 2u);
+        }
         EXPECT_EQ(pos.state()->hand, pos.handOf(Black));
         EXPECT_EQ(pos.getKey(), pos.computeBoardKey() + pos.computeHandKey());
         EXPECT_EQ(pos.material(), pos.computeMaterial());
