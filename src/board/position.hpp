@@ -11,6 +11,8 @@
 #include "board/bitboard.hpp"
 #include "board/hand.hpp"
 #include "board/move.hpp"
+#include "board/pieceScore.hpp"
+#include "board/repetition.hpp"
 #include "board/stateInfo.hpp"
 #include "evaluation/evalList.hpp"
 
@@ -172,8 +174,25 @@ public:
     bool pseudoLegalMoveIsEvasion(Move move, const Bitboard& pinned) const;
 
     // ---- Static exchange and repetition ----
+    // Material won or lost on the destination when both sides keep capturing
+    // there with their least valuable piece; positive is good for the mover.
+    // The move must be pseudo-legal (board move, capture or drop).
+    Score see(Move m) const;
+    // 15000 at once for a capture of a piece worth at least the capturer,
+    // otherwise see(m).
+    Score seeSign(Move m) const;
+    // Looks back at most maxPly plies (and never past the last null move) for
+    // an earlier occurrence of this board with the same side to move.
+    RepetitionResult isDraw(int maxPly) const;
 
     // ---- Pawn-drop mate and mate tests ----
+    // Whether a pawn of `us` (the side to move) dropped on sq, the empty square
+    // directly in front of the opponent's king, would mate.  The caller checks
+    // the other conditions of the drop.
+    bool isPawnDropCheckMate(Color us, Square sq) const;
+    // Whether some piece of c, the king included, attacks sq under the
+    // occupancy the bitboards hold now.
+    bool unDropCheckIsSupported(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
     // ---- Mate in one ----
 
