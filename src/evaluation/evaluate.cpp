@@ -123,11 +123,21 @@ WrapPair kkpWhiteView(const Position& pos, Square bk, Square wk) {
 
 void fullComponents(const Position& pos, EvalComponents& ec) {
     const Square bk = pos.kingSquareOf(Black);
-    const Square wk = pos.kingSquareOf(White);
+    const Square wk = mirrored(pos.kingSquareOf(White));
     const EvalList& list = pos.getEvalList();
-    ec.parts[0] = pairOf(kppAllPairs(bk, list.blackView).wrapped());
-    ec.parts[1] = pairOf(kppAllPairs(mirrored(wk), list.whiteView).wrapped());
-    ec.parts[2] = pairOf(kkpBlackView(pos, bk, wk));
+    // Both kings in one pass: twice the independent reads per step.
+    KppSum b, w;
+    for (int i = 1; i < NonKingPieceCount; ++i) {
+        const EvalPair16* rowB = kppRow(bk, list.blackView[i]);
+        const EvalPair16* rowW = kppRow(wk, list.whiteView[i]);
+        for (int j = 0; j < i; ++j) {
+            b.add(rowB[list.blackView[j]]);
+            w.add(rowW[list.whiteView[j]]);
+        }
+    }
+    ec.parts[0] = pairOf(b.wrapped());
+    ec.parts[1] = pairOf(w.wrapped());
+    ec.parts[2] = pairOf(kkpBlackView(pos, bk, pos.kingSquareOf(White)));
 }
 
 inline uint64_t packPair(const EvalPair& p) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -166,7 +170,7 @@ void expectParts(const EvalComponents& ec, const RefParts& r, const std::string&
 // Fills the table entries that positions read, on demand, and clears them
 // and the cache entries it caused afterwards: later tests see zero tables and
 // an empty cache again, and only a few pages of the 857 MB are touched.
-class FilledTables : public ::testing::Test {
+class EvalTables : public ::testing::Test {
 protected:
     void SetUp() override {
         for (Square bk = 0; bk < SquareCount; ++bk)
@@ -270,7 +274,7 @@ TEST(Evaluate, ScaleTruncatesTowardZeroAndSignsOnlyTheBoardValue) {
 
 // The record comes first, then a cache entry whose words xor to the key, then
 // a computation; an entry that fails the check is computed over and rewritten.
-TEST_F(FilledTables, CacheEntryIsUsedOnlyWhenItsCheckWordMatches) {
+TEST_F(EvalTables, CacheEntryIsUsedOnlyWhenItsCheckWordMatches) {
     Position pos = positionFrom("ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL b Bb 1");
     fill(pos);
     dropEntry(pos);
@@ -316,6 +320,300 @@ TEST_F(FilledTables, CacheEntryIsUsedOnlyWhenItsCheckWordMatches) {
     ASSERT_NE(key, 0u);
     dropEntry(pos);
     EXPECT_EQ(evaluateFresh(flipped), referenceScore(ref, White));
+}
+
+
+// Threads that write and read one entry at once: a reader gets one writer's
+// parts whole or computes its own, never a mix of two writes.
+TEST_F(EvalTables, MixedWritesAreNeverUsed) {
+    Position pos = positionFrom("ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL b Bb 1");
+    fill(pos);
+    dropEntry(pos);
+    const Key key = pos.getKey() >> 1;
+    const Score real = referenceScore(referenceParts(pos), Black);
+    // Two consistent entries whose every word differs: 100 and -50 pawns.
+    const uint64_t a[3] = {packed(3200 * 90, 1), packed(2, 3), packed(4, 5)};
+    const uint64_t b[3] = {packed(-1600 * 90, 6), packed(7, 8), packed(9, 10)};
+    const Score scoreA = (3200 * 90 - 2 + 4 + 1 + 3 + 5) / 32, scoreB = (-1600 * 90 - 7 + 9 + 6 + 8 + 10) / 32;
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            const uint64_t* w = i % 2 ? a : b;
+            setEntry(pos, w[0], w[1], w[2], key ^ w[0] ^ w[1] ^ w[2]);
+        }
+        done = true;
+    });
+    auto read = [&](int& unexpected) {
+        Position mine(pos);
+        for (int i = 0; i < 20000 || !done; ++i) {
+            FreshNode n;
+            const Score s = Search::evaluate(mine, n.node());
+            unexpected += s != scoreA && s != scoreB && s != real;
+        }
+    };
+    int unexpected[2] = {0, 0};
+    std::thread reader(read, std::ref(unexpected[0]));
+    read(unexpected[1]);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(unexpected[0] + unexpected[1], 0);
+}
+
+// Fixed numbers for fixed tables: both builds must produce exactly these.
+TEST_F(EvalTables, BothBuildsScoreTheSame) {
+    struct Case {
+        const char* sfen;
+        Score score;
+        int32_t part0Board;
+    };
+    const Case cases[] = {
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", -16226031, -181849},
+        {"ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL w Bb 1", -35659225, -328545},
+        {"3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1", 55593228, -1408188},
+    };
+    for (const Case& c : cases) {
+        Position pos = positionFrom(c.sfen);
+        fill(pos);
+        dropEntry(pos);
+        FreshNode n;
+        const Score score = Search::evaluate(pos, n.node());
+        EXPECT_EQ(score, c.score) << c.sfen;
+        EXPECT_EQ(n.record().parts[0].board, c.part0Board) << c.sfen;
+    }
+}
+
+// ---- Lines of moves ----
+
+Square squareFromUSI(char file, char rank) { return (file - '1') * 9 + (rank - 'a'); }
+
+// "7g7f", "8h2b+", "P*5e": the move word read off the board.
+Move moveFromUSI(const Position& pos, const std::string& text) {
+    if (text[1] == '*') {
+        const std::string letters = "PLNSBRG";
+        const PieceType types[] = {Pawn, Lance, Knight, Silver, Bishop, Rook, Gold};
+        return makeDropMove(types[letters.find(text[0])], squareFromUSI(text[2], text[3]));
+    }
+    const Square from = squareFromUSI(text[0], text[1]), to = squareFromUSI(text[2], text[3]);
+    return makeBoardMove(pieceToPieceType(pos.piece(from)), from, to, pieceToPieceType(pos.piece(to)),
+                         text.size() == 5 && text[4] == '+');
+}
+
+// Every legal move, by brute force: each piece's attacks, each drop to an
+// empty square within the placement rules, kept when the mover's king is not
+// attacked afterwards.  Pawn drops that check are left out, so no pawn-drop
+// mate needs deciding.
+std::vector<Move> legalMoves(Position& pos) {
+    const Color us = pos.turn(), them = oppositeColor(us);
+    std::vector<Move> candidates;
+    for (Square from = 0; from < SquareCount; ++from) {
+        const Piece p = pos.piece(from);
+        if (p == NoPiece || pieceToColor(p) != us) continue;
+        const PieceType pt = pieceToPieceType(p);
+        Bitboard targets = Position::attacksFrom(pt, us, from, pos.occupiedBB()).andNot(pos.bbOf(us));
+        while (targets.isAny()) {
+            const Square to = targets.pop();
+            const PieceType captured = pieceToPieceType(pos.piece(to));
+            const int rTo = relativeRank(us, makeRank(to)), rFrom = relativeRank(us, makeRank(from));
+            const bool mayPromote = canPromote(pt) && (rTo <= Rank3 || rFrom <= Rank3);
+            const bool mustPromote = ((pt == Pawn || pt == Lance) && rTo == Rank1) || (pt == Knight && rTo <= Rank2);
+            if (!mustPromote) candidates.push_back(makeBoardMove(pt, from, to, captured, false));
+            if (mayPromote) candidates.push_back(makeBoardMove(pt, from, to, captured, true));
+        }
+    }
+    for (int hp = 0; hp < HandPieceCount; ++hp) {
+        if (!pos.handOf(us).exists(static_cast<HandPiece>(hp))) continue;
+        const PieceType pt = handPieceToPieceType(static_cast<HandPiece>(hp));
+        for (Square to = 0; to < SquareCount; ++to) {
+            if (pos.piece(to) != NoPiece) continue;
+            const int r = relativeRank(us, makeRank(to));
+            if ((pt == Pawn || pt == Lance) && r == Rank1) continue;
+            if (pt == Knight && r <= Rank2) continue;
+            if (pt == Pawn) {
+                bool twoPawns = false;
+                for (int rank = 0; rank < 9; ++rank)
+                    twoPawns |= pos.piece(makeFile(to) * 9 + rank) == makePiece(us, Pawn);
+                if (twoPawns) continue;
+            }
+            candidates.push_back(makeDropMove(pt, to));
+        }
+    }
+    std::vector<Move> legal;
+    for (Move m : candidates) {
+        StateInfo st;
+        pos.doMove(m, st);
+        const bool ok = !pos.attackersToIsAny(them, pos.kingSquareOf(us)) && !(m.isDrop() && m.droppedType() == Pawn && pos.inCheck());
+        pos.undoMove(m);
+        if (ok) legal.push_back(m);
+    }
+    return legal;
+}
+
+// The roads an incremental update can take, counted to show each was walked.
+enum Road { QuietRoad, CaptureRoad, DropRoad, PromotionRoad, BlackKingRoad, BlackKingCaptureRoad,
+            WhiteKingRoad, WhiteKingCaptureRoad, NullRoad, RoadCount };
+
+class EvalLines : public EvalTables {
+protected:
+    static constexpr int MaxPlies = 80;
+
+    // Before a position is first evaluated, any entry left by other code goes.
+    void prepare(const Position& pos, const Features* before) {
+        if (!cachedKeys.count(pos.getKey() >> 1)) dropEntry(pos);
+        fill(pos, before);
+    }
+
+    // Checks the record that ss holds for pos against the definition, the
+    // full computation and the cache, and returns its score.
+    Score check(Position& pos, Stack* ss, const std::string& where) {
+        const Score score = Search::evaluate(pos, ss);
+        const RefParts ref = referenceParts(pos);
+        expectParts(ss->evalComponents, ref, where);
+        EXPECT_EQ(score, referenceScore(ref, pos.turn())) << where;
+        FreshNode full;
+        Search::computeEvalComponents(pos, full.node());
+        expectParts(full.record(), ref, where + " (full)");
+        FreshNode cached;
+        EXPECT_EQ(Search::evaluate(pos, cached.node()), score) << where << " (cached)";
+        expectParts(cached.record(), ref, where + " (cached)");
+        return score;
+    }
+
+    // Plays a random line from sfen, favouring king moves and captures, with
+    // null moves now and then, checking every ply; then takes it all back.
+    void walk(const std::string& sfen, std::mt19937_64& rng) {
+        Position pos = positionFrom(sfen);
+        Stack stack[MaxPlies + 2];
+        std::memset(static_cast<void*>(stack), 0, sizeof(stack));
+        for (Stack& s : stack) s.evalComponents.markNotComputed();
+        StateInfo states[MaxPlies];
+        std::vector<Move> played;
+        Stack* ss = &stack[1];
+        prepare(pos, nullptr);
+        check(pos, ss, sfen + " root");
+
+        for (int ply = 0; ply < MaxPlies; ++ply) {
+            const std::string where = sfen + " ply " + std::to_string(ply + 1);
+            const Features before = featuresOf(pos);
+            const EvalComponents parent = ss->evalComponents;
+            Stack* child = ss + 1;
+            const bool lastWasNull = !played.empty() && played.back() == NullMove;
+            if (!pos.inCheck() && !lastWasNull && rng() % 8 == 0) {
+                pos.doNullMove<true>(states[ply]);
+                ss->currentMove = NullMove;
+                played.push_back(NullMove);
+                prepare(pos, &before);
+                // Without a copied record the child still reads its parent's parts.
+                child->evalComponents.markNotComputed();
+                Search::computeEvalComponents(pos, child);
+                expectParts(child->evalComponents, referenceParts(pos), where + " null, not copied");
+                // What the search does: copy the record across the null move.
+                child->evalComponents = parent;
+                check(pos, child, where + " null");
+                ++roads[NullRoad];
+                ss = child;
+                continue;
+            }
+            const std::vector<Move> moves = legalMoves(pos);
+            if (moves.empty()) break;
+            std::vector<Move> kings, captures;
+            for (Move m : moves) {
+                if (!m.isDrop() && m.movedType() == King) kings.push_back(m);
+                if (m.isCapture()) captures.push_back(m);
+            }
+            const unsigned pick = rng() % 10;
+            const std::vector<Move>& from = pick < 3 && !kings.empty() ? kings : pick < 6 && !captures.empty() ? captures : moves;
+            const Move m = from[rng() % from.size()];
+            const Color us = pos.turn();
+            pos.doMove(m, states[ply]);
+            ss->currentMove = m;
+            played.push_back(m);
+            child->evalComponents.markNotComputed();
+            prepare(pos, &before);
+            const bool fresh = !cacheHit(pos);
+            check(pos, child, where + " " + m.toUSI());
+            if (fresh) ++roads[roadOf(m, us)];
+            if (!m.isDrop() && m.movedType() == King && !m.isCapture()) {
+                // The other king's pair sum is carried over unchanged.
+                const int other = us == Black ? 1 : 0;
+                EXPECT_EQ(child->evalComponents.parts[other].board, parent.parts[other].board) << where;
+                EXPECT_EQ(child->evalComponents.parts[other].turn, parent.parts[other].turn) << where;
+            }
+            ss = child;
+        }
+        for (int ply = static_cast<int>(played.size()) - 1; ply >= 0; --ply) {
+            if (played[ply] == NullMove) pos.doNullMove<false>(states[ply]);
+            else pos.undoMove(played[ply]);
+        }
+        FreshNode root;
+        EXPECT_EQ(Search::evaluate(pos, root.node()), referenceScore(referenceParts(pos), pos.turn())) << sfen;
+    }
+
+    static bool cacheHit(const Position& pos) {
+        EvalCacheEntry& e = cacheEntryOf(pos);
+        return (e.words[0] ^ e.words[1] ^ e.words[2] ^ e.words[3]) == (pos.getKey() >> 1);
+    }
+    static Road roadOf(Move m, Color us) {
+        if (m.isDrop()) return DropRoad;
+        if (m.movedType() == King) {
+            if (us == Black) return m.isCapture() ? BlackKingCaptureRoad : BlackKingRoad;
+            return m.isCapture() ? WhiteKingCaptureRoad : WhiteKingRoad;
+        }
+        if (m.isPromotion()) return PromotionRoad;
+        return m.isCapture() ? CaptureRoad : QuietRoad;
+    }
+
+    int roads[RoadCount] = {};
+};
+
+// Along random lines the incremental parts equal the full computation and the
+// parts summed from their definition at every ply, and the cache returns them.
+TEST_F(EvalLines, IncrementalEqualsFullAndCachedAlongRandomLines) {
+    const std::string starts[] = {
+        DefaultStartPositionSFEN,
+        "ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL b Bb 1",
+        "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
+        // Fewer than 38 pieces: empty slots take part with feature 0.
+        "3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1",
+    };
+    std::mt19937_64 rng(20240601);
+    for (int round = 0; round < 6; ++round)
+        for (const std::string& sfen : starts) walk(sfen, rng);
+    const char* names[] = {"quiet", "capture", "drop", "promotion", "Black king", "Black king capture",
+                           "White king", "White king capture", "null"};
+    for (int r = 0; r < RoadCount; ++r) EXPECT_GT(roads[r], 0) << names[r];
+}
+
+// Two move orders to one position: the second finds the entry the first wrote.
+TEST_F(EvalLines, TranspositionsShareTheCacheEntry) {
+    const std::vector<std::string> a = {"7g7f", "3c3d", "2g2f", "8c8d", "8h2b+", "3a2b"};
+    const std::vector<std::string> b = {"2g2f", "8c8d", "7g7f", "3c3d", "8h2b+", "3a2b"};
+    Position pa = positionFrom(DefaultStartPositionSFEN), pb = positionFrom(DefaultStartPositionSFEN);
+    StateInfo sa[6], sb[6];
+    Stack stack[8];
+    std::memset(static_cast<void*>(stack), 0, sizeof(stack));
+    stack[0].evalComponents.markNotComputed();
+    stack[1].evalComponents.markNotComputed();
+    prepare(pa, nullptr);
+    Search::evaluate(pa, &stack[1]);
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Features before = featuresOf(pa);
+        const Move m = moveFromUSI(pa, a[i]);
+        pa.doMove(m, sa[i]);
+        stack[1 + i].currentMove = m;
+        stack[2 + i].evalComponents.markNotComputed();
+        prepare(pa, &before);
+        Search::evaluate(pa, &stack[2 + i]);
+    }
+    for (size_t i = 0; i < b.size(); ++i) {
+        const Move m = moveFromUSI(pb, b[i]);
+        pb.doMove(m, sb[i]);
+    }
+    ASSERT_EQ(pb.getKey(), pa.getKey());
+    ASSERT_TRUE(cacheHit(pb));
+    FreshNode n;
+    EXPECT_EQ(Search::evaluate(pb, n.node()), referenceScore(referenceParts(pb), pb.turn()));
+    expectParts(n.record(), referenceParts(pb), "transposed");
 }
 
 }  // namespace
