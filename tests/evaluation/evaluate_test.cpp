@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <random>
-#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -180,8 +180,10 @@ protected:
             }
     }
     void TearDown() override {
-        for (int row : kppRows) std::memset(Evaluater::KPP[row / KppIndexCount][row % KppIndexCount], 0, sizeof(Evaluater::KPP[0][0]));
-        for (int row : kkpRows) std::memset(Evaluater::KKP[row / SquareCount][row % SquareCount], 0, sizeof(Evaluater::KKP[0][0]));
+        for (int row : kppRows)
+            std::memset(Evaluater::KPP[row / KppIndexCount][row % KppIndexCount], 0, sizeof(Evaluater::KPP[0][0]));
+        for (int row : kkpRows)
+            std::memset(Evaluater::KKP[row / SquareCount][row % SquareCount], 0, sizeof(Evaluater::KKP[0][0]));
         std::memset(Evaluater::KK, 0, sizeof(Evaluater::KK));
         for (Key k : cachedKeys) {
             EvalCacheEntry& e = g_evalTable[k & (EvalTableSize - 1)];
@@ -442,7 +444,8 @@ std::vector<Move> legalMoves(Position& pos) {
     for (Move m : candidates) {
         StateInfo st;
         pos.doMove(m, st);
-        const bool ok = !pos.attackersToIsAny(them, pos.kingSquareOf(us)) && !(m.isDrop() && m.droppedType() == Pawn && pos.inCheck());
+        const bool pawnDropCheck = m.isDrop() && m.droppedType() == Pawn && pos.inCheck();
+        const bool ok = !pos.attackersToIsAny(them, pos.kingSquareOf(us)) && !pawnDropCheck;
         pos.undoMove(m);
         if (ok) legal.push_back(m);
     }
@@ -522,7 +525,8 @@ protected:
                 if (m.isCapture()) captures.push_back(m);
             }
             const unsigned pick = rng() % 10;
-            const std::vector<Move>& from = pick < 3 && !kings.empty() ? kings : pick < 6 && !captures.empty() ? captures : moves;
+            const std::vector<Move>& from =
+                pick < 3 && !kings.empty() ? kings : pick < 6 && !captures.empty() ? captures : moves;
             const Move m = from[rng() % from.size()];
             const Color us = pos.turn();
             pos.doMove(m, states[ply]);
