@@ -11,12 +11,31 @@
 #include "board/bitboard.hpp"
 #include "board/hand.hpp"
 #include "board/move.hpp"
+#include "board/pieceScore.hpp"
+#include "board/repetition.hpp"
 #include "board/stateInfo.hpp"
 #include "evaluation/evalList.hpp"
 
 class Thread;
 
 // ---- Check information (declared by the legality code) ----
+
+class Position;
+
+// What every move of one node needs to know about checks, built once per node
+// for the side to move and stale after the next doMove.
+struct CheckInfo {
+    explicit CheckInfo(const Position& pos);
+
+    // Our pieces (king included) that alone block one of our sliders' lines to
+    // their king: moving one off that line gives a discovered check.
+    Bitboard discoverers;
+    // Our pieces (king included) that alone block one of their sliders' lines to our king.
+    Bitboard pinned;
+    // By type: the squares from which our piece of that type would attack their
+    // king under the current occupancy.  Empty for NoType and King.
+    Bitboard checkingSquares[PieceTypeCount];
+};
 
 
 // A counter written by its owner thread and read by others without a lock:
@@ -102,11 +121,78 @@ public:
 
     // ---- Making and unmaking moves ----
 
+    // Plays a pseudo-legal, legal move into the caller's record.  The CheckInfo
+    // belongs to the position before the move, and moveIsCheck must say exactly
+    // whether the move gives check.  Nothing is validated.
+    void doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool moveIsCheck);
+    // The same, working out the check itself; for callers where speed does not matter.
+    void doMove(Move move, StateInfo& newSt);
+    // Takes back the move that made the current record (the same move word).
+    void undoMove(Move move);
+    // Passes the turn in place (true) and restores it (false) from the caller's
+    // backup record; moves made in between must all be undone first.
+    template <bool DoNull>
+    void doNullMove(StateInfo& backUpSt);
+
     // ---- Check information and legality ----
 
+    // The pieces that alone block a slider's line to a king.  OwnKing: the king
+    // is ours and the sliders theirs (else the king is theirs, the sliders ours).
+    // OwnBlockers: only our pieces count as blockers (else only theirs).
+    // <true, true> is our pinned set, <false, true> our discovered-check
+    // candidates, <false, false> their pieces pinned against their own king.
+    template <bool OwnKing, bool OwnBlockers>
+    Bitboard hiddenCheckers() const;
+    Bitboard pinnedBB() const { return hiddenCheckers<true, true>(); }
+    Bitboard discoveredCheckBB() const { return hiddenCheckers<false, true>(); }
+
+    // Whether the move gives check, directly or by discovery; the CheckInfo must
+    // be this position's.
+    bool moveGivesCheck(Move move, const CheckInfo& ci) const;
+    bool moveGivesCheck(Move move) const;
+
+    // Whether a move word from an untrusted source (table, killers, text) is
+    // pseudo-legal here.  Words with fields out of range are refused.  With
+    // checkPawnDrop the two-pawn and pawn-drop-mate rules are tested too.
+    bool moveIsPseudoLegal(Move move, bool checkPawnDrop = false) const;
+
+    // Whether a pseudo-legal move leaves our king unattacked; `pinned` is our
+    // pinned set.  The flags let a caller that knows the move is no drop, or
+    // moves no king, skip that test.
+    template <bool KnownNotDrop, bool KnownNotKing>
+    bool pseudoLegalMoveIsLegal(Move move, const Bitboard& pinned) const {
+        if (!KnownNotDrop && move.isDrop()) return true;
+        const Square from = move.from();
+        const Square to = move.to();
+        if (!KnownNotKing && pieceToPieceType(piece(from)) == King)
+            // The king still stands on `from`; exact when not in check.
+            return attackersTo(oppositeColor(turn()), to, occupiedBB()).isEmpty();
+        return !pinned.isSet(from) || SquareRelation[from][to] == SquareRelation[from][kingSquare[turn()]];
+    }
+
+    // For a position in check: whether a pseudo-legal move answers the check.
+    bool pseudoLegalMoveIsEvasion(Move move, const Bitboard& pinned) const;
+
     // ---- Static exchange and repetition ----
+    // Material won or lost on the destination when both sides keep capturing
+    // there with their least valuable piece; positive is good for the mover.
+    // The move must be pseudo-legal (board move, capture or drop).
+    Score see(Move m) const;
+    // 15000 at once for a capture of a piece worth at least the capturer,
+    // otherwise see(m).
+    Score seeSign(Move m) const;
+    // Looks back at most maxPly plies (and never past the last null move) for
+    // an earlier occurrence of this board with the same side to move.
+    RepetitionResult isDraw(int maxPly) const;
 
     // ---- Pawn-drop mate and mate tests ----
+    // Whether a pawn of `us` (the side to move) dropped on sq, the empty square
+    // directly in front of the opponent's king, would mate.  The caller checks
+    // the other conditions of the drop.
+    bool isPawnDropCheckMate(Color us, Square sq) const;
+    // Whether some piece of c, the king included, attacks sq under the
+    // occupancy the bitboards hold now.
+    bool unDropCheckIsSupported(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
     // ---- Mate in one ----
 

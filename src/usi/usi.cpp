@@ -8,6 +8,7 @@
 #include "evaluation/evaluater.hpp"
 #include "search/syncCout.hpp"
 #include "usi/options.hpp"
+#include "usi/positionCommand.hpp"
 
 namespace USI {
 
@@ -49,6 +50,8 @@ void loop(int argc, char* argv[]) {
             // Reloaded every time; a failed load is not reported.
             Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
+        } else if (token == "position") {
+            setPosition(pos, ssCmd);
         } else if (token == "setoption") {
             setOption(ssCmd);
         } else if (token == "key") {

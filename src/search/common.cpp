@@ -1,0 +1,7 @@
+#include "search/common.hpp"
+
+namespace Search {
+
+std::unique_ptr<StateStack> SetUpStates;
+
+}  // namespace Search
