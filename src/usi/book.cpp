@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "search/searchRecords.hpp"
 #include "usi/options.hpp"
 
 uint64_t Book::ZobPiece[31][81];
@@ -13,9 +14,6 @@ uint64_t Book::ZobTurn;
 MT64bit Book::mt64bit_(5489);
 
 namespace {
-
-// What a probe returns when the book file cannot be opened.
-constexpr Score BookUnopenedScore = 32602;
 
 constexpr uint32_t MaxHandCountInKey = 18;
 
@@ -145,7 +143,7 @@ std::pair<Move, Score> Book::probe(const Position& pos, const std::string& name,
     const uint64_t key = bookKey(pos);
     const int minScore = Options["Min_Book_Score"];
 
-    if (openFileName != name && !open(name.c_str())) return {NoMove, BookUnopenedScore};
+    if (openFileName != name && !open(name.c_str())) return {NoMove, UnknownScore};
 
     // An earlier probe that read the last record left end-of-file and failure set.
     clear();
