@@ -42,7 +42,6 @@ std::string writeBook(size_t n, uint64_t ownKey) {
 }  // namespace
 
 static void BM_BookKey(benchmark::State& state) {
-    Position::initZobrist();
     const Position pos = startPosition();
     for (auto _ : state) benchmark::DoNotOptimize(Book::bookKey(pos));
 }
@@ -51,8 +50,6 @@ BENCHMARK(BM_BookKey);
 // One probe of the start position in a book of 2^20 records: the on-disk
 // search and the reads of the position's records.
 static void BM_BookProbe(benchmark::State& state) {
-    Position::initZobrist();
-    if (Options.empty()) USI::init(Options);
     const Position pos = startPosition();
     const std::string path = writeBook(static_cast<size_t>(state.range(0)), Book::bookKey(pos));
     Book book;

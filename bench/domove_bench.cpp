@@ -17,7 +17,6 @@ struct Line {
     std::vector<bool> givesCheck;
 
     Line() {
-        Position::initZobrist();
         start.set(DefaultStartPositionSFEN, nullptr);
         Position pos = start;
         std::vector<StateInfo> states(80);

@@ -24,7 +24,6 @@ void fillTables() {
     static bool done = false;
     if (done) return;
     done = true;
-    Position::initZobrist();
     const Square blackKings[] = {44, 35};  // 5i, 4h
     const Square whiteKings[] = {36};      // 5a
     for (Square bk : blackKings)
