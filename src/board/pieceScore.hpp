@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "board/score.hpp"
 #include "board/square.hpp"
 
-using Score = int32_t;
 
 namespace detail {
 constexpr Score basePieceScore[PieceTypeCount] = {

@@ -64,7 +64,7 @@ Position& Position::operator=(const Position& pos) {
     currentState = &rootState;
     plyCount = pos.plyCount;
     ownerThread = pos.ownerThread;
-    nodes.set(0);
+    nodes.store(0);
     return *this;
 }
 

@@ -11,6 +11,7 @@
 #include "board/bitboard.hpp"
 #include "board/hand.hpp"
 #include "board/move.hpp"
+#include "board/relaxedValue.hpp"
 #include "board/pieceScore.hpp"
 #include "board/repetition.hpp"
 #include "board/stateInfo.hpp"
@@ -38,20 +39,6 @@ struct CheckInfo {
 };
 
 
-// A counter written by its owner thread and read by others without a lock:
-// relaxed atomic accesses make the stale reads race-free at no cost.
-class RelaxedCounter {
-public:
-    RelaxedCounter() : v_(0) {}
-    RelaxedCounter(const RelaxedCounter& o) : v_(o.get()) {}
-    RelaxedCounter& operator=(const RelaxedCounter& o) { set(o.get()); return *this; }
-    uint64_t get() const { return v_.load(std::memory_order_relaxed); }
-    void set(uint64_t n) { v_.store(n, std::memory_order_relaxed); }
-    void increment() { set(get() + 1); }  // single writer: no read-modify-write needed
-
-private:
-    std::atomic<uint64_t> v_;
-};
 
 extern const std::string DefaultStartPositionSFEN;
 
@@ -101,8 +88,8 @@ public:
     int32_t gamePly() const { return plyCount; }
     void setGamePly(int32_t ply) { plyCount = ply; }
     Thread* thisThread() const { return ownerThread; }
-    uint64_t nodesSearched() const { return nodes.get(); }
-    void setNodesSearched(uint64_t n) { nodes.set(n); }
+    uint64_t nodesSearched() const { return nodes.load(); }
+    void setNodesSearched(uint64_t n) { nodes.store(n); }
     const EvalList& getEvalList() const { return evalList; }
     EvalList& getEvalList() { return evalList; }
     int32_t material() const { return currentState->material; }
@@ -224,7 +211,7 @@ private:
     StateInfo* currentState;
     int32_t plyCount;
     Thread* ownerThread;
-    RelaxedCounter nodes;
+    RelaxedValue<uint64_t> nodes;
 
     static Key zobrist_[PieceTypeCount][SquareCount][ColorCount];
     static Key zobHand_[HandPieceCount][ColorCount];

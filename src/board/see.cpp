@@ -6,10 +6,6 @@
 
 namespace {
 
-// What seeSign answers for a capture of a piece worth at least the capturer:
-// a clear gain, far above any exchange value.
-constexpr Score SeeClearWin = 15000;
-
 // Longest exchange on one square: the eight neighbours, four knight squares
 // and the eight long-range pieces of the whole set stay well below this.
 constexpr int SwapListSize = 32;
@@ -23,7 +19,7 @@ constexpr PieceType CapturerOrder[] = {
 }  // namespace
 
 Score Position::seeSign(Move m) const {
-    if (m.isCapture() && CapturePieceScore[piece(m.to())] >= CapturePieceScore[m.movedType()]) return SeeClearWin;
+    if (m.isCapture() && CapturePieceScore[piece(m.to())] >= CapturePieceScore[m.movedType()]) return ClearWinScore;
     return see(m);
 }
 

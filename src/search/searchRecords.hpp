@@ -9,38 +9,18 @@
 
 #include "board/move.hpp"
 #include "board/pieceScore.hpp"
+#include "board/relaxedValue.hpp"
+#include "board/score.hpp"
 #include "board/square.hpp"
 #include "evaluation/evaluate.hpp"
 
 using Depth = int32_t;
 
-constexpr Score MateScore = 32600;           // minus the ply count: a mate
-constexpr Score MateThresholdScore = 32344;  // at least this in magnitude: a mate score
-constexpr Score OuterBoundScore = 32601;     // bounds every search window
-constexpr Score UnknownScore = 32602;        // no value
-constexpr Score ClearWinScore = 15000;
 constexpr int PlyLimit = 128;                // the deepest ply the search reaches
 
 // Reply scores after one earlier move: [moved piece of the reply][its destination].
 using ReplyHistory = int32_t[31][81];
 
-// A value read by other threads while its owner writes it.  Every reader
-// tolerates a stale value, so relaxed accesses suffice; the wrapper keeps the
-// record copyable and lets the fields be used like plain numbers.
-template <typename T>
-class RelaxedValue {
-public:
-    constexpr RelaxedValue(T v = T()) noexcept : v_(v) {}
-    RelaxedValue(const RelaxedValue& o) noexcept : v_(o.load()) {}
-    RelaxedValue& operator=(const RelaxedValue& o) noexcept { store(o.load()); return *this; }
-    RelaxedValue& operator=(T v) noexcept { store(v); return *this; }
-    operator T() const noexcept { return load(); }
-    T load() const noexcept { return v_.load(std::memory_order_relaxed); }
-    void store(T v) noexcept { v_.store(v, std::memory_order_relaxed); }
-
-private:
-    std::atomic<T> v_;
-};
 
 namespace Search {
 
