@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <cassert>
+#include <cstdint>
 #include <string>
 
 #include "board/generateMoves.hpp"
@@ -47,8 +49,42 @@ void BM_SearchLists(benchmark::State& state) {
     }
 }
 
+// One list's storage, left uninitialised: an ExtMove array would zero all its
+// move words on every call, which costs more than generating the list.
+struct ListStorage {
+    alignas(ExtMove) unsigned char bytes[MoveListCapacity * sizeof(ExtMove)];
+    ExtMove* begin() { return reinterpret_cast<ExtMove*>(bytes); }
+};
+
+// Leaf count of the legal-move tree; the last ply is counted from the list.
+uint64_t perft(Position& pos, int depth) {
+    ListStorage storage;
+    ExtMove* const list = storage.begin();
+    ExtMove* const end = generateMoves<AllLegal>(list, pos);
+    assert(end - list <= MoveListCapacity);
+    if (depth == 1) return static_cast<uint64_t>(end - list);
+    const CheckInfo ci(pos);
+    uint64_t leaves = 0;
+    for (const ExtMove* m = list; m != end; ++m) {
+        StateInfo st;
+        pos.doMove(m->move, st, ci, pos.moveGivesCheck(m->move, ci));
+        leaves += perft(pos, depth - 1);
+        pos.undoMove(m->move);
+    }
+    return leaves;
+}
+
+void BM_Perft(benchmark::State& state) {
+    Position pos = benchPosition(0);
+    uint64_t leaves = 0;
+    for (auto _ : state) leaves += perft(pos, static_cast<int>(state.range(0)));
+    state.SetItemsProcessed(static_cast<int64_t>(leaves));
+    state.counters["leaves"] = static_cast<double>(leaves) / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Perft)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLists)->DenseRange(0, 2);
 BENCHMARK_TEMPLATE(BM_Generate, CapturesAndPawnPromotions)->DenseRange(0, 2);
 BENCHMARK_TEMPLATE(BM_Generate, QuietsWithoutPawnPromotions)->DenseRange(0, 2);
