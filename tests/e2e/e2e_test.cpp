@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,52 @@ INSTANTIATE_TEST_SUITE_P(
                 Match::Exact, std::vector<std::string>(6, StartKey)},
         Session{"position_from_arguments", {"position", "startpos", "moves", "7g7f"}, "", Match::Exact, {}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// The move-generation speed test: the board, two timing lines that vary from
+// run to run, the length of the list and the list in CSA text.
+const std::string StartPositionMovesCSA =
+    "1716FU, 2726FU, 3736FU, 4746FU, 5756FU, 6766FU, 7776FU, 8786FU, 9796FU, 1918KY, 9998KY, 3938GI, 3948GI, "
+    "7968GI, 7978GI, 2818HI, 2838HI, 2848HI, 2858HI, 2868HI, 2878HI, 4938KI, 4948KI, 4958KI, 6958KI, 6968KI, "
+    "6978KI, 5948OU, 5958OU, 5968OU, ";
+
+std::vector<std::string> withStartPrint(std::vector<std::string> tail) {
+    std::vector<std::string> lines = StartPositionPrint;
+    lines.insert(lines.end(), tail.begin(), tail.end());
+    return lines;
+}
+
+class SpeedTest : public ::testing::TestWithParam<Session> {};
+TEST_P(SpeedTest, Session) { checkSession(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    MoveGeneration, SpeedTest,
+    ::testing::Values(
+        Session{"s_at_start", {}, "s\n", Match::InOrder, withStartPrint({"num of moves = 30", StartPositionMovesCSA})},
+        // In check only the evasions are timed: king moves, the gold onto the
+        // rook's line, then drops between rook and king.
+        Session{"s_in_check", {}, "position sfen 8k/9/9/9/4r4/5G3/9/4K4/9 b SP 1\ns\n", Match::InOrder,
+                {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU00GI", "num of moves = 12",
+                 "5847OU, 5848OU, 5849OU, 5867OU, 5868OU, 5869OU, 4655KI, 4656KI, 0056FU, 0057FU, 0056GI, 0057GI, "}}),
+    [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// The whole reply: the timing lines have their fixed words around a number,
+// and the rate line appears exactly when the elapsed time is not 0.
+TEST(SpeedTestReply, TimingLines) {
+    const ProcessResult r = runProcess(g_engine, {"s"}, "");
+    ASSERT_FALSE(r.timedOut);
+    const auto out = splitLines(r.out);
+    ASSERT_GE(out.size(), StartPositionPrint.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + StartPositionPrint.size()), StartPositionPrint);
+    std::vector<std::string> rest(out.begin() + StartPositionPrint.size(), out.end());
+    ASSERT_TRUE(std::regex_match(rest[0], std::regex("elapsed = ([0-9]+) \\[msec\\]"))) << rest[0];
+    const bool instant = rest[0] == "elapsed = 0 [msec]";
+    if (!instant) {
+        EXPECT_TRUE(std::regex_match(rest[1], std::regex("times/s = [1-9][0-9]* \\[times/sec\\]"))) << rest[1];
+        rest.erase(rest.begin() + 1);
+    }
+    EXPECT_EQ(std::vector<std::string>(rest.begin() + 1, rest.end()),
+              (std::vector<std::string>{"num of moves = 30", StartPositionMovesCSA}));
+}
 
 // The identification reply: head, one empty line, every option in
 // case-insensitive name order with its default, usiok.
