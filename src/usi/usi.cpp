@@ -58,6 +58,8 @@ void loop(int argc, char* argv[]) {
             SYNCCOUT << pos.getKey() << SYNCENDL;
         } else if (token == "d") {
             pos.print();
+        } else if (token == "t") {
+            std::cout << pos.mateMoveIn1Ply().toCSA() << std::endl;
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

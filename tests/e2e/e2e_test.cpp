@@ -92,7 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Session{"key_at_start", {}, "key\n", Match::Exact, {"16732684942872435170"}},
         Session{"key_from_arguments", {"key"}, "", Match::Exact, {"16732684942872435170"}},
-        Session{"d_at_start", {}, "d\n", Match::Exact, StartPositionPrint}),
+        Session{"d_at_start", {}, "d\n", Match::Exact, StartPositionPrint},
+        // "t": the mating move in CSA text, one line, "None" without one.
+        Session{"t_at_start", {"t"}, "", Match::Exact, {"None"}},
+        Session{"t_drop_and_board_move", {},
+                "position sfen 4k4/9/4P4/9/9/9/9/9/4K4 b G 1\nt\n"
+                "position sfen 4k4/9/4PG3/9/9/9/9/9/4K4 b - 1\nt\n"
+                "position sfen 4k4/9/9/9/9/9/3gp4/9/4K4 w - 1\nt\n",
+                Match::Exact, {"0052KI", "4352KI", "6758KI"}},
+        Session{"t_undefended_drop", {}, "position sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1\nt\n", Match::Exact, {"None"}},
+        Session{"t_after_moves", {}, "position sfen 3k5/9/4P4/9/9/9/9/9/4K4 w G 1 moves 6a5a\nt\n", Match::Exact,
+                {"0052KI"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 // The identification reply: head, one empty line, every option in
