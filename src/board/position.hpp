@@ -198,8 +198,10 @@ public:
     // A move that mates at once, or NoMove.  Fast rather than complete: only
     // checks from a square next to their king and knight checks are tried,
     // never a pawn drop.  Board moves are tested by lifting the moving piece
-    // off the bitboards, which are back as they were on return.
+    // off the bitboards, which are back as they were on return.  NoMove when
+    // the side to move is in check.
     Move mateMoveIn1Ply();
+    // The same for US, which must be the side to move and not in check.
     template <Color US>
     Move mateMoveIn1Ply();
 

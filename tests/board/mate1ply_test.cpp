@@ -345,8 +345,8 @@ void checkPosition(Position& pos) {
         }
 }
 
-// A king in a corner or on an edge with a few pieces of both sides around it
-// and pieces in hand: mates are common.
+// Their king on its first three ranks with pieces of both sides around it,
+// often pieces in our hand: mates are common.
 bool randomAttack(std::mt19937_64& rng, Position& pos) {
     Plain p{};
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
