@@ -3,6 +3,7 @@
 // magics.cpp.
 
 #include "board/attacks.hpp"
+#include "usi/book.hpp"
 
 #include <cstddef>
 #include <initializer_list>
@@ -249,6 +250,6 @@ void initTable() {
         }
     }
 
-    // TODO(book): call Book::init() here once the opening book exists; it fills
-    // the book's key tables and must stay the last step of initTable().
+    // Last step: the opening book's key tables.
+    Book::init();
 }

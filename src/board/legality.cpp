@@ -7,10 +7,6 @@ namespace {
 // Exactly one square in a non-empty set.
 inline bool isSingle(const Bitboard& b) { return b.isAny() && !b.isMultiple(); }
 
-// TEMPORARY: stands in for Position::isPawnDropCheckMate until the mate tests
-// land; until then no pawn drop is refused as a mate.
-inline bool pawnDropMatesStandIn(const Position&, Color, Square) { return false; }
-
 }  // namespace
 
 template <bool OwnKing, bool OwnBlockers>
@@ -104,7 +100,7 @@ bool Position::moveIsPseudoLegal(Move move, bool checkPawnDrop) const {
             if (bbOf(Pawn, us).andIsAny(FileMask[makeFile(to)])) return false;
             const Square ahead = to + forwardDelta(us);
             if (isSquare(ahead) && makeFile(ahead) == makeFile(to) && ahead == kingSquare[them] &&
-                pawnDropMatesStandIn(*this, us, to))
+                isPawnDropCheckMate(us, to))
                 return false;
         }
         return true;

@@ -84,6 +84,9 @@ const std::vector<std::string> StartPositionPrint = {
     "key = 16732684942872435170",
 };
 
+const std::string StartKey = "16732684942872435170";
+const std::string AfterPawnMoveKey = "5638302659320595477";  // after 7g7f
+
 class PositionCommands : public ::testing::TestWithParam<Session> {};
 TEST_P(PositionCommands, Session) { checkSession(GetParam()); }
 
@@ -93,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"key_at_start", {}, "key\n", Match::Exact, {"16732684942872435170"}},
         Session{"key_from_arguments", {"key"}, "", Match::Exact, {"16732684942872435170"}},
         Session{"d_at_start", {}, "d\n", Match::Exact, StartPositionPrint},
+        // The key of a position reached by moves equals that of its SFEN text.
+        Session{"move_and_its_sfen_share_a_key", {},
+                "position startpos moves 7g7f\nkey\n"
+                "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL w - 2\nkey\n",
+                Match::Exact, {AfterPawnMoveKey, AfterPawnMoveKey}},
+        Session{"startpos_moves_then_d", {}, "position startpos moves 7g7f 3c3d 8h2b+\nd\n", Match::Exact,
+                {"'  9  8  7  6  5  4  3  2  1", "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY", "P2 * -HI *  *  *  *  * +UM * ",
+                 "P3-FU-FU-FU-FU-FU-FU * -FU-FU", "P4 *  *  *  *  *  * -FU *  * ", "P5 *  *  *  *  *  *  *  *  * ",
+                 "P6 *  * +FU *  *  *  *  *  * ", "P7+FU+FU * +FU+FU+FU+FU+FU+FU", "P8 *  *  *  *  *  *  * +HI * ",
+                 "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY", "P+00KA", "-", "", "key = 1428309654610085119"}},
+        Session{"sfen_moves_then_d", {},
+                "position sfen lnsgkgsnl/1r5b1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL b - 3 moves 8h2b+ 3a2b "
+                "B*4e\nd\n",
+                Match::Exact,
+                {"'  9  8  7  6  5  4  3  2  1", "P1-KY-KE-GI-KI-OU-KI * -KE-KY", "P2 * -HI *  *  *  *  * -GI * ",
+                 "P3-FU-FU-FU-FU-FU-FU * -FU-FU", "P4 *  *  *  *  *  * -FU *  * ", "P5 *  *  *  *  * +KA *  *  * ",
+                 "P6 *  * +FU *  *  *  *  *  * ", "P7+FU+FU * +FU+FU+FU+FU+FU+FU", "P8 *  *  *  *  *  *  * +HI * ",
+                 "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY", "P-00KA", "-", "", "key = 4439108966842133695"}},
+        Session{"illegal_move_ends_the_list", {}, "position startpos moves 7g7f 7g7f 3c3d\nkey\n", Match::Exact,
+                {AfterPawnMoveKey}},
+        Session{"refused_sfen_keeps_the_position", {},
+                "position startpos moves 7g7f\nposition sfen garbage moves 3c3d\nkey\n", Match::Exact,
+                {"incorrect SFEN string : garbage ", AfterPawnMoveKey}},
+        Session{"garbage_move_texts", {},
+                "position startpos moves K*5e\nkey\nposition startpos moves 0055OU 7g7f\nkey\n"
+                "position startpos moves 7g7f+ 7g7f\nkey\nposition startpos moves \x01\xff 99999 P* ++++ 7g7f\nkey\n"
+                "position startpos 7g7f 3c3d\nkey\nposition\nposition bogus 7g7f\nkey\n",
+                Match::Exact, std::vector<std::string>(6, StartKey)},
+        Session{"position_from_arguments", {"position", "startpos", "moves", "7g7f"}, "", Match::Exact, {}},
         // "t": the mating move in CSA text, one line, "None" without one.
         Session{"t_at_start", {"t"}, "", Match::Exact, {"None"}},
         Session{"t_drop_and_board_move", {},

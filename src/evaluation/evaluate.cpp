@@ -1,0 +1,268 @@
+#include "evaluation/evaluate.hpp"
+
+#include "board/position.hpp"
+#include "search/searchRecords.hpp"
+
+EvalCacheEntry g_evalTable[EvalTableSize];
+
+namespace {
+
+// Anything that combines a whole part (previous parts, KKP and KK entries,
+// material) is summed modulo 2^32: the tables may hold any int32, and unsigned
+// arithmetic keeps an out-of-range sum defined and equal in both builds.
+struct WrapPair {
+    uint32_t board;
+    uint32_t turn;
+
+    WrapPair& operator+=(const WrapPair& o) { board += o.board; turn += o.turn; return *this; }
+    WrapPair& operator-=(const WrapPair& o) { board -= o.board; turn -= o.turn; return *this; }
+};
+
+inline WrapPair wrapOf(const EvalPair& p) {
+    return {static_cast<uint32_t>(p.board), static_cast<uint32_t>(p.turn)};
+}
+inline EvalPair pairOf(const WrapPair& w) {
+    return {static_cast<int32_t>(w.board), static_cast<int32_t>(w.turn)};
+}
+inline uint32_t materialTerm(int32_t material) { return static_cast<uint32_t>(material) * EvalScale; }
+
+// A KPP sum adds at most 703 int16 entries, or 4 x 38 + 2 for a delta:
+// far inside int32, so these need no wrapping.
+struct KppSum {
+    int32_t board = 0;
+    int32_t turn = 0;
+
+    void add(const EvalPair16& e) { board += e.board; turn += e.turn; }
+    void sub(const EvalPair16& e) { board -= e.board; turn -= e.turn; }
+    KppSum& operator+=(const KppSum& o) { board += o.board; turn += o.turn; return *this; }
+    KppSum& operator-=(const KppSum& o) { board -= o.board; turn -= o.turn; return *this; }
+    WrapPair wrapped() const { return {static_cast<uint32_t>(board), static_cast<uint32_t>(turn)}; }
+};
+
+inline const EvalPair16* kppRow(Square k, KppIndex f) { return Evaluater::KPP[k][f]; }
+
+// Every pair of slots once, the later slot's feature first.
+KppSum kppAllPairs(Square k, const int32_t* list) {
+    KppSum s;
+    for (int i = 1; i < NonKingPieceCount; ++i) {
+        const EvalPair16* row = kppRow(k, list[i]);
+        for (int j = 0; j < i; ++j) s.add(row[list[j]]);
+    }
+    return s;
+}
+
+// One feature against every slot of the list, its own slot included.
+KppSum kppRowSum(const EvalPair16* row, const int32_t* list) {
+    KppSum s;
+    for (int j = 0; j < NonKingPieceCount; ++j) s.add(row[list[j]]);
+    return s;
+}
+
+// Change of one king's pair sum when one slot went from o to n; list holds n.
+// The old list differs from the new one in that slot only, so its row sum is
+// the new list's with n replaced by o.
+KppSum kppDelta1(Square k, const int32_t* list, KppIndex n, KppIndex o) {
+    KppSum d = kppRowSum(kppRow(k, n), list);
+    const EvalPair16* oldRow = kppRow(k, o);
+    KppSum old = kppRowSum(oldRow, list);
+    old.sub(oldRow[n]);
+    old.add(oldRow[o]);
+    d -= old;
+    return d;
+}
+
+// The same for two changed slots (a' -> a, b' -> b); the pair of the two
+// changed pieces is counted in both row sums, so it is taken out once.
+KppSum kppDelta2(Square k, const int32_t* list, KppIndex a, KppIndex aOld, KppIndex b, KppIndex bOld) {
+    const EvalPair16* rowA = kppRow(k, a);
+    KppSum d = kppRowSum(rowA, list);
+    d += kppRowSum(kppRow(k, b), list);
+    d.sub(rowA[b]);
+
+    const EvalPair16* rowAOld = kppRow(k, aOld);
+    const EvalPair16* rowBOld = kppRow(k, bOld);
+    KppSum old = kppRowSum(rowAOld, list);
+    old.sub(rowAOld[a]);
+    old.sub(rowAOld[b]);
+    old.add(rowAOld[aOld]);
+    old.add(rowAOld[bOld]);
+    KppSum oldB = kppRowSum(rowBOld, list);
+    oldB.sub(rowBOld[a]);
+    oldB.sub(rowBOld[b]);
+    oldB.add(rowBOld[aOld]);
+    oldB.add(rowBOld[bOld]);
+    old += oldB;
+    old.sub(rowAOld[bOld]);
+    d -= old;
+    return d;
+}
+
+inline Square mirrored(Square sq) { return SquareCount - 1 - sq; }
+
+// KK + KKP + material over the Black view.
+WrapPair kkpBlackView(const Position& pos, Square bk, Square wk) {
+    WrapPair s = wrapOf(Evaluater::KK[bk][wk]);
+    const EvalPair* row = Evaluater::KKP[bk][wk];
+    const int32_t* list = pos.getEvalList().blackView;
+    for (int i = 0; i < NonKingPieceCount; ++i) s += wrapOf(row[list[i]]);
+    s.board += materialTerm(pos.material());
+    return s;
+}
+
+// The same value read through the colour mirror of KKP, over the White view.
+WrapPair kkpWhiteView(const Position& pos, Square bk, Square wk) {
+    WrapPair s = wrapOf(Evaluater::KK[bk][wk]);
+    const EvalPair* row = Evaluater::KKP[mirrored(wk)][mirrored(bk)];
+    const int32_t* list = pos.getEvalList().whiteView;
+    WrapPair k{0, 0};
+    for (int i = 0; i < NonKingPieceCount; ++i) k += wrapOf(row[list[i]]);
+    s.board += materialTerm(pos.material()) - k.board;
+    s.turn += k.turn;
+    return s;
+}
+
+void fullComponents(const Position& pos, EvalComponents& ec) {
+    const Square bk = pos.kingSquareOf(Black);
+    const Square wk = mirrored(pos.kingSquareOf(White));
+    const EvalList& list = pos.getEvalList();
+    // Both kings in one pass: twice the independent reads per step.
+    KppSum b, w;
+    for (int i = 1; i < NonKingPieceCount; ++i) {
+        const EvalPair16* rowB = kppRow(bk, list.blackView[i]);
+        const EvalPair16* rowW = kppRow(wk, list.whiteView[i]);
+        for (int j = 0; j < i; ++j) {
+            b.add(rowB[list.blackView[j]]);
+            w.add(rowW[list.whiteView[j]]);
+        }
+    }
+    ec.parts[0] = pairOf(b.wrapped());
+    ec.parts[1] = pairOf(w.wrapped());
+    ec.parts[2] = pairOf(kkpBlackView(pos, bk, pos.kingSquareOf(White)));
+}
+
+inline uint64_t packPair(const EvalPair& p) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(p.board)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(p.turn)) << 32);
+}
+inline EvalPair unpackPair(uint64_t w) {
+    return {static_cast<int32_t>(static_cast<uint32_t>(w)), static_cast<int32_t>(static_cast<uint32_t>(w >> 32))};
+}
+
+}  // namespace
+
+Key evalKey(const Position& pos) { return (pos.getBoardKey() + pos.getHandKey()) >> 1; }
+
+Score evalScore(const EvalComponents& ec, Color sideToMove) {
+    const WrapPair p0 = wrapOf(ec.parts[0]);
+    const WrapPair p1 = wrapOf(ec.parts[1]);
+    const WrapPair p2 = wrapOf(ec.parts[2]);
+    const uint32_t b = p0.board - p1.board + p2.board;
+    const uint32_t t = p0.turn + p1.turn + p2.turn;
+    const uint32_t v = (sideToMove == Black ? b : 0u - b) + t;
+    return static_cast<int32_t>(v) / EvalScale;  // truncates toward zero
+}
+
+namespace Search {
+
+void computeEvalComponents(const Position& pos, Stack* ss) {
+    EvalComponents& ec = ss->evalComponents;
+    const Stack* prev = ss - 1;
+    const Move last = prev->currentMove;
+    const StateInfo* st = pos.state();
+
+    if (!prev->evalComponents.computed() || last == NoMove) {
+        fullComponents(pos, ec);
+        return;
+    }
+    if (last == NullMove) {
+        // Same placement as the ply before: nothing changed.
+        for (int i = 0; i < 3; ++i) ec.parts[i] = prev->evalComponents.parts[i];
+        return;
+    }
+    if (st->previous == nullptr) {
+        fullComponents(pos, ec);
+        return;
+    }
+
+    const EvalListChanges& ch = st->evalChanges;
+    const EvalList& list = pos.getEvalList();
+    const Square bk = pos.kingSquareOf(Black);
+    const Square wk = pos.kingSquareOf(White);
+    const bool captured = ch.changeCount == 2;
+
+    if (last.movedType() == King) {
+        if (pos.turn() == White) {
+            // Black's king moved: its pair sum and the KKP sum start over.
+            ec.parts[0] = pairOf(kppAllPairs(bk, list.blackView).wrapped());
+            ec.parts[2] = pairOf(kkpBlackView(pos, bk, wk));
+            WrapPair p1 = wrapOf(prev->evalComponents.parts[1]);
+            if (captured) {
+                const EvalListChange& c = ch.changes[1];
+                p1 += kppDelta1(mirrored(wk), list.whiteView, c.newWhiteView, c.oldWhiteView).wrapped();
+            }
+            ec.parts[1] = pairOf(p1);
+        } else {
+            // White's king moved: the KKP rows of White's king square are read mirrored.
+            ec.parts[1] = pairOf(kppAllPairs(mirrored(wk), list.whiteView).wrapped());
+            ec.parts[2] = pairOf(kkpWhiteView(pos, bk, wk));
+            WrapPair p0 = wrapOf(prev->evalComponents.parts[0]);
+            if (captured) {
+                const EvalListChange& c = ch.changes[1];
+                p0 += kppDelta1(bk, list.blackView, c.newBlackView, c.oldBlackView).wrapped();
+            }
+            ec.parts[0] = pairOf(p0);
+        }
+        return;
+    }
+
+    WrapPair p0 = wrapOf(prev->evalComponents.parts[0]);
+    WrapPair p1 = wrapOf(prev->evalComponents.parts[1]);
+    WrapPair p2 = wrapOf(prev->evalComponents.parts[2]);
+    const EvalListChange& m = ch.changes[0];
+    const EvalPair* kkp = Evaluater::KKP[bk][wk];
+    if (!captured) {
+        p0 += kppDelta1(bk, list.blackView, m.newBlackView, m.oldBlackView).wrapped();
+        p1 += kppDelta1(mirrored(wk), list.whiteView, m.newWhiteView, m.oldWhiteView).wrapped();
+        p2 += wrapOf(kkp[m.newBlackView]);
+        p2 -= wrapOf(kkp[m.oldBlackView]);
+    } else {
+        const EvalListChange& c = ch.changes[1];
+        p0 += kppDelta2(bk, list.blackView, m.newBlackView, m.oldBlackView, c.newBlackView, c.oldBlackView).wrapped();
+        p1 += kppDelta2(mirrored(wk), list.whiteView, m.newWhiteView, m.oldWhiteView, c.newWhiteView,
+                        c.oldWhiteView).wrapped();
+        p2 += wrapOf(kkp[m.newBlackView]);
+        p2 -= wrapOf(kkp[m.oldBlackView]);
+        p2 += wrapOf(kkp[c.newBlackView]);
+        p2 -= wrapOf(kkp[c.oldBlackView]);
+    }
+    p2.board += materialTerm(pos.material()) - materialTerm(st->previous->material);
+    ec.parts[0] = pairOf(p0);
+    ec.parts[1] = pairOf(p1);
+    ec.parts[2] = pairOf(p2);
+}
+
+Score evaluate(Position& pos, Stack* ss) {
+    EvalComponents& ec = ss->evalComponents;
+    const Color us = pos.turn();
+    if (ec.computed()) return evalScore(ec, us);
+
+    const Key key = evalKey(pos);
+    EvalCacheEntry& entry = g_evalTable[key & (EvalTableSize - 1)];
+    uint64_t w[4];
+    for (int i = 0; i < 4; ++i) w[i] = entry.words[i].load(std::memory_order_relaxed);
+    if ((w[0] ^ w[1] ^ w[2] ^ w[3]) == key) {
+        for (int i = 0; i < 3; ++i) ec.parts[i] = unpackPair(w[i]);
+        ec.key = key;
+        return evalScore(ec, us);
+    }
+
+    computeEvalComponents(pos, ss);
+
+    for (int i = 0; i < 3; ++i) w[i] = packPair(ec.parts[i]);
+    w[3] = key ^ w[0] ^ w[1] ^ w[2];
+    ec.key = w[3];
+    for (int i = 0; i < 4; ++i) entry.words[i].store(w[i], std::memory_order_relaxed);
+    return evalScore(ec, us);
+}
+
+}  // namespace Search

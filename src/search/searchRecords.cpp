@@ -1,0 +1,10 @@
+#include "search/searchRecords.hpp"
+
+namespace Search {
+
+LimitsType Limits;
+SignalFlags Signals;
+std::vector<Move> SearchMoves;
+int DrawScore[ColorCount];
+
+}  // namespace Search
