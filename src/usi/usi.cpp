@@ -7,6 +7,7 @@
 #include "board/position.hpp"
 #include "evaluation/evaluater.hpp"
 #include "search/syncCout.hpp"
+#include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
 
@@ -58,6 +59,8 @@ void loop(int argc, char* argv[]) {
             SYNCCOUT << pos.getKey() << SYNCENDL;
         } else if (token == "d") {
             pos.print();
+        } else if (token == "s") {
+            measureGenerateMoves(pos);
         } else if (token == "t") {
             std::cout << pos.mateMoveIn1Ply().toCSA() << std::endl;
         } else {
