@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "support/capture.hpp"
 
@@ -148,6 +149,19 @@ bool matesByMovement(const Position& pos, Move m) {
 
 bool isMate(const Position& pos, Move m) { return isLegal(pos, m) && matesByMovement(pos, m); }
 
+// The engine's own view of the same: m is in the legal list, and after it the
+// opponent has none.
+bool engineSeesMate(Position& pos, Move m) {
+    ExtMove list[MoveListCapacity];
+    ExtMove* const end = generateMoves<AllLegal>(list, pos);
+    if (std::none_of(list, end, [m](const ExtMove& e) { return e.move == m; })) return false;
+    StateInfo st;
+    pos.doMove(m, st);
+    const bool noReply = generateMoves<AllLegal>(list, pos) == list;
+    pos.undoMove(m);
+    return noReply;
+}
+
 // The same position seen from the other side: rotated half a turn, colours swapped.
 std::string mirrored(const Position& pos) {
     const Plain p = plainOf(pos);
@@ -276,6 +290,7 @@ TEST_P(MateCase, AnswerAndReferee) {
     EXPECT_EQ(m.toCSA(), c.answer) << c.sfen;
     if (!m.isNone()) {
         EXPECT_TRUE(isMate(pos, m)) << c.sfen << " " << m.toCSA();
+        EXPECT_TRUE(engineSeesMate(pos, m)) << c.sfen << " " << m.toCSA();
     }
 
     // The White instance on the mirrored position: a mate exactly when Black
@@ -285,6 +300,7 @@ TEST_P(MateCase, AnswerAndReferee) {
     EXPECT_EQ(w.isNone(), m.isNone()) << mirrored(pos);
     if (!w.isNone()) {
         EXPECT_TRUE(isMate(mirror, w)) << mirrored(pos) << " " << w.toCSA();
+        EXPECT_TRUE(engineSeesMate(mirror, w)) << mirrored(pos) << " " << w.toCSA();
     }
 }
 
@@ -337,6 +353,7 @@ void checkPosition(Position& pos) {
     }
     if (!m.isNone()) {
         EXPECT_TRUE(isMate(pos, m)) << sfen << " " << m.toCSA();
+        EXPECT_TRUE(engineSeesMate(pos, m)) << sfen << " " << m.toCSA();
         return;
     }
     for (Move cand : movesOf(pos))
