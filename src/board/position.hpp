@@ -182,6 +182,15 @@ public:
     bool unDropCheckIsSupported(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
     // ---- Mate in one ----
+    // A move that mates at once, or NoMove.  Fast rather than complete: only
+    // checks from a square next to their king and knight checks are tried,
+    // never a pawn drop.  Board moves are tested by lifting the moving piece
+    // off the bitboards, which are back as they were on return.  NoMove when
+    // the side to move is in check.
+    Move mateMoveIn1Ply();
+    // The same for US, which must be the side to move and not in check.
+    template <Color US>
+    Move mateMoveIn1Ply();
 
     static Key zobrist(PieceType pt, Square sq, Color c) { return zobrist_[pt][sq][c]; }
     static Key zobHand(HandPiece hp, Color c) { return zobHand_[hp][c]; }
@@ -198,6 +207,13 @@ private:
     // ---- private: static exchange and repetition ----
 
     // ---- private: mate tests and mate in one ----
+    template <Color US>
+    Move mateMoveIn1PlyByDrop() const;
+    template <Color US>
+    Move mateMoveIn1PlyByBoardMove();
+    // Takes the piece on sq off the bitboards, or puts it back (board[] keeps it).
+    void xorPieceBitboards(Square sq, PieceType pt, Color c);
+    class LiftedPiece;
 
     Bitboard typeBitboards[PieceTypeCount];
     Bitboard colorBitboards[ColorCount];

@@ -61,6 +61,8 @@ void loop(int argc, char* argv[]) {
             pos.print();
         } else if (token == "s") {
             measureGenerateMoves(pos);
+        } else if (token == "t") {
+            std::cout << pos.mateMoveIn1Ply().toCSA() << std::endl;
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

@@ -125,7 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "position startpos moves 7g7f+ 7g7f\nkey\nposition startpos moves \x01\xff 99999 P* ++++ 7g7f\nkey\n"
                 "position startpos 7g7f 3c3d\nkey\nposition\nposition bogus 7g7f\nkey\n",
                 Match::Exact, std::vector<std::string>(6, StartKey)},
-        Session{"position_from_arguments", {"position", "startpos", "moves", "7g7f"}, "", Match::Exact, {}}),
+        Session{"position_from_arguments", {"position", "startpos", "moves", "7g7f"}, "", Match::Exact, {}},
+        // "t": the mating move in CSA text, one line, "None" without one.
+        Session{"t_at_start", {"t"}, "", Match::Exact, {"None"}},
+        Session{"t_drop_and_board_move", {},
+                "position sfen 4k4/9/4P4/9/9/9/9/9/4K4 b G 1\nt\n"
+                "position sfen 4k4/9/4PG3/9/9/9/9/9/4K4 b - 1\nt\n"
+                "position sfen 4k4/9/9/9/9/9/3gp4/9/4K4 w - 1\nt\n",
+                Match::Exact, {"0052KI", "4352KI", "6758KI"}},
+        Session{"t_undefended_drop", {}, "position sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1\nt\n", Match::Exact, {"None"}},
+        Session{"t_after_moves", {}, "position sfen 3k5/9/4P4/9/9/9/9/9/4K4 w G 1 moves 6a5a\nt\n", Match::Exact,
+                {"0052KI"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 // The move-generation speed test: the board, two timing lines that vary from

@@ -1,0 +1,319 @@
+// Mate in one ply: drops first, then moves of pieces on the board.  Only
+// checks from a square next to their king, and knight checks, are tried; no
+// piece can step between such a checker and the king, so three questions
+// decide each candidate: is the checker's square defended, can the king flee,
+// can another piece of theirs take the checker.  Nothing is played on the
+// board: a moving piece is lifted off the bitboards while its targets are
+// tested, so that attacks through its origin are seen.
+
+#include "board/mateTests.hpp"
+#include "board/position.hpp"
+
+// Lifts a piece for the life of the object; the destructor puts it back, so
+// every return path leaves the bitboards as they were.
+class Position::LiftedPiece {
+public:
+    LiftedPiece(Position& pos, Square sq, PieceType pt, Color c) : pos_(pos), sq_(sq), pt_(pt), c_(c) {
+        pos_.xorPieceBitboards(sq_, pt_, c_);
+    }
+    ~LiftedPiece() { pos_.xorPieceBitboards(sq_, pt_, c_); }
+    LiftedPiece(const LiftedPiece&) = delete;
+    LiftedPiece& operator=(const LiftedPiece&) = delete;
+
+private:
+    Position& pos_;
+    const Square sq_;
+    const PieceType pt_;
+    const Color c_;
+};
+
+void Position::xorPieceBitboards(Square sq, PieceType pt, Color c) {
+    const Bitboard b = SetMaskBB[sq];
+    typeBitboards[Occupied] ^= b;
+    typeBitboards[pt] ^= b;
+    colorBitboards[c] ^= b;
+    if (isGoldMover(pt)) goldMovers ^= b;
+}
+
+Move Position::mateMoveIn1Ply() {
+    // In check the search never asks, and an answer there need not meet the
+    // check: a debugging probe must not be shown an illegal move.
+    if (inCheck()) return NoMove;
+    return turn() == Black ? mateMoveIn1Ply<Black>() : mateMoveIn1Ply<White>();
+}
+
+template <Color US>
+Move Position::mateMoveIn1Ply() {
+    const Move m = mateMoveIn1PlyByDrop<US>();
+    return m.isNone() ? mateMoveIn1PlyByBoardMove<US>() : m;
+}
+
+template Move Position::mateMoveIn1Ply<Black>();
+template Move Position::mateMoveIn1Ply<White>();
+
+template <Color US>
+Move Position::mateMoveIn1PlyByDrop() const {
+    constexpr Color Them = oppositeColor(US);
+    const Hand h = hand[US];
+    if (!h.exceptPawnExists()) return NoMove;  // pawn drops that mate are illegal
+
+    const Square k = kingSquare[Them];
+    const Rank kingRank = relativeRank(US, makeRank(k));
+    const Bitboard empty = emptyBB();
+    const Bitboard theirPinned = hiddenCheckers<false, false>();
+    const Bitboard orthogonal = goldAttack(Black, k) & goldAttack(White, k);
+    const Bitboard diagonal = silverAttack(Black, k) & silverAttack(White, k);
+    const bool rook = h.exists(HandRook), bishop = h.exists(HandBishop), gold = h.exists(HandGold);
+
+    // A drop can neither uncover a check nor unpin one of ours.
+    auto mates = [&](Square t, const Bitboard& banned, bool needsDefence) {
+        return (!needsDefence || unDropCheckIsSupported(US, t)) && !canKingEscape(*this, Them, t, banned) &&
+               !canPieceCapture(*this, Them, t, theirPinned);
+    };
+
+    if (rook)
+        for (Bitboard to = orthogonal & empty; to.isAny();) {
+            const Square t = to.pop();
+            if (mates(t, rookAttackToEdge(t), true)) return makeDropMove(Rook, t);
+        }
+
+    // A rook on the square in front of the king has already done all a lance could.
+    if (h.exists(HandLance) && !rook && kingRank <= Rank8) {
+        const Square f = k - forwardDelta(US);
+        if (piece(f) == NoPiece && mates(f, lanceAttackToEdge(US, f), true)) return makeDropMove(Lance, f);
+    }
+
+    if (bishop)
+        for (Bitboard to = diagonal & empty; to.isAny();) {
+            const Square t = to.pop();
+            if (mates(t, bishopAttackToEdge(t), true)) return makeDropMove(Bishop, t);
+        }
+
+    if (gold) {
+        Bitboard to = goldAttack(Them, k) & empty;
+        if (rook) to = to.andNot(pawnAttack(US, k));  // the rook covered the square behind the king
+        while (to.isAny()) {
+            const Square t = to.pop();
+            if (mates(t, goldAttack(US, t), true)) return makeDropMove(Gold, t);
+        }
+    }
+
+    if (h.exists(HandSilver) && !(gold && bishop)) {
+        // Leave out the squares where a gold or a bishop tried above guards all a silver would.
+        Bitboard to = silverAttack(Them, k) & empty;
+        if (gold) to &= InFrontMask[US][makeRank(k)];
+        else if (bishop) to &= goldAttack(Them, k);
+        while (to.isAny()) {
+            const Square t = to.pop();
+            if (mates(t, silverAttack(US, t), true)) return makeDropMove(Silver, t);
+        }
+    }
+
+    if (h.exists(HandKnight))
+        for (Bitboard to = knightAttack(Them, k) & empty; to.isAny();) {
+            const Square t = to.pop();
+            if (mates(t, Bitboard(), false)) return makeDropMove(Knight, t);
+        }
+
+    return NoMove;
+}
+
+template <Color US>
+Move Position::mateMoveIn1PlyByBoardMove() {
+    constexpr Color Them = oppositeColor(US);
+    constexpr Bitboard Zone = promotionZoneMask(US);
+    const Square k = kingSquare[Them];
+    const Square ourKing = kingSquare[US];
+    const Rank kingRank = relativeRank(US, makeRank(k));
+    const Bitboard nextToKing = kingAttack(k).andNot(colorBitboards[US]);
+    const Bitboard ourPinned = hiddenCheckers<true, true>();
+    const Bitboard discoverers = hiddenCheckers<false, true>();
+    const Bitboard orthogonal = goldAttack(Black, k) & goldAttack(White, k);
+    const Bitboard diagonal = silverAttack(Black, k) & silverAttack(White, k);
+    const Bitboard goldChecks = goldAttack(Them, k);
+    const Bitboard silverChecks = silverAttack(Them, k);
+    // Their pieces pinned once the moving piece has left its square.
+    Bitboard theirPinned;
+
+    // The four tests for the piece lifted from f checking from t.
+    auto mates = [&](Square f, Square t, const Bitboard& banned, bool needsDefence) {
+        if (needsDefence && !unDropCheckIsSupported(US, t)) return false;
+        if (canKingEscape(*this, Them, t, banned)) return false;
+        // Leaving the line of one of our sliders gives a double check: taking the checker does not help.
+        const bool doubleCheck = discoverers.isSet(f) && SquareRelation[f][k] != SquareRelation[f][t];
+        if (!doubleCheck && canPieceCapture(*this, Them, t, theirPinned)) return false;
+        return !ourPinned.isSet(f) || SquareRelation[f][ourKing] == SquareRelation[f][t];
+    };
+    // The targets of one group, ascending; banned(t) is what the piece on t attacks.
+    auto tryTargets = [&](Square f, PieceType pt, Bitboard targets, bool promote, bool needsDefence,
+                          auto banned) -> Move {
+        while (targets.isAny()) {
+            const Square t = targets.pop();
+            if (mates(f, t, banned(t), needsDefence))
+                return makeBoardMove(pt, f, t, pieceToPieceType(piece(t)), promote);
+        }
+        return NoMove;
+    };
+    // A dragon's rook lines next to the king may be blocked, so the real occupancy counts.
+    auto dragonBanned = [&](Square t) { return kingAttack(t) | rookAttack(t, occupiedBB().andNot(SetMaskBB[k])); };
+    auto rookBanned = [](Square t) { return rookAttackToEdge(t); };
+    auto horseBanned = [](Square t) { return bishopAttackToEdge(t) | kingAttack(t); };
+    auto bishopBanned = [](Square t) { return bishopAttackToEdge(t); };
+    auto goldBanned = [](Square t) { return goldAttack(US, t); };
+    auto silverBanned = [](Square t) { return silverAttack(US, t); };
+    auto nothingBanned = [](Square) { return Bitboard(); };
+
+    for (Bitboard from = bbOf(Dragon, US); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = dragonAttack(f, occupiedBB()) & nextToKing;
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Dragon, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Dragon, to, false, true, dragonBanned); !m.isNone()) return m;
+    }
+
+    // A rook starting in the zone, or ending there, is tried promoted only.
+    for (Bitboard from = bbOf(Rook, US) & Zone; from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing;
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Rook, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Rook, to, true, true, dragonBanned); !m.isNone()) return m;
+    }
+    for (Bitboard from = bbOf(Rook, US).andNot(Zone); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing & (orthogonal | Zone);
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Rook, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Rook, to & Zone, true, true, dragonBanned); !m.isNone()) return m;
+        if (const Move m = tryTargets(f, Rook, to.andNot(Zone), false, true, rookBanned); !m.isNone()) return m;
+    }
+
+    for (Bitboard from = bbOf(Horse, US); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = horseAttack(f, occupiedBB()) & nextToKing;
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Horse, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Horse, to, false, true, horseBanned); !m.isNone()) return m;
+    }
+
+    for (Bitboard from = bbOf(Bishop, US) & Zone; from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing;
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Bishop, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Bishop, to, true, true, horseBanned); !m.isNone()) return m;
+    }
+    for (Bitboard from = bbOf(Bishop, US).andNot(Zone); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing & (diagonal | Zone);
+        if (to.isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Bishop, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Bishop, to & Zone, true, true, horseBanned); !m.isNone()) return m;
+        if (const Move m = tryTargets(f, Bishop, to.andNot(Zone), false, true, bishopBanned); !m.isNone()) return m;
+    }
+
+    // Gold movers of every kind together, in square order.
+    for (Bitboard from = GoldCheckTable[US][k] & goldMovers & colorBitboards[US]; from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = goldChecks & goldAttack(US, f) & nextToKing;
+        if (to.isEmpty()) continue;
+        const PieceType pt = pieceToPieceType(piece(f));
+        LiftedPiece lifted(*this, f, pt, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, pt, to, false, true, goldBanned); !m.isNone()) return m;
+    }
+
+    // Silvers: those in the zone, those far from it, those on the rank just outside.
+    {
+        const Bitboard silvers = SilverCheckTable[US][k] & bbOf(Silver, US);
+        const Bitboard farFromZone = InFrontMask[Them][relativeRank(US, Rank4)];
+        // Unpromoted from the zone only onto the two squares behind the king.
+        const Bitboard behindKing = silverChecks.andNot(InFrontMask[Them][makeRank(k)]);
+        for (Bitboard from = silvers & Zone; from.isAny();) {
+            const Square f = from.pop();
+            const Bitboard to = silverAttack(US, f) & nextToKing;
+            const Bitboard promoting = to & goldChecks, plain = to & behindKing;
+            if ((promoting | plain).isEmpty()) continue;
+            LiftedPiece lifted(*this, f, Silver, US);
+            theirPinned = hiddenCheckers<false, false>();
+            if (const Move m = tryTargets(f, Silver, promoting, true, true, goldBanned); !m.isNone()) return m;
+            if (const Move m = tryTargets(f, Silver, plain, false, true, silverBanned); !m.isNone()) return m;
+        }
+        for (Bitboard from = silvers & farFromZone; from.isAny();) {
+            const Square f = from.pop();
+            const Bitboard to = silverAttack(US, f) & nextToKing & silverChecks;
+            if (to.isEmpty()) continue;
+            LiftedPiece lifted(*this, f, Silver, US);
+            theirPinned = hiddenCheckers<false, false>();
+            if (const Move m = tryTargets(f, Silver, to, false, true, silverBanned); !m.isNone()) return m;
+        }
+        for (Bitboard from = silvers.andNot(Zone | farFromZone); from.isAny();) {
+            const Square f = from.pop();
+            const Bitboard to = silverAttack(US, f) & nextToKing;
+            const Bitboard promoting = to & goldChecks & Zone, plain = to & silverChecks;
+            if ((promoting | plain).isEmpty()) continue;
+            LiftedPiece lifted(*this, f, Silver, US);
+            theirPinned = hiddenCheckers<false, false>();
+            if (const Move m = tryTargets(f, Silver, promoting, true, true, goldBanned); !m.isNone()) return m;
+            if (const Move m = tryTargets(f, Silver, plain, false, true, silverBanned); !m.isNone()) return m;
+        }
+    }
+
+    // Knights: promoted next to the king (defended), or a plain jump check that needs no defender.
+    for (Bitboard from = KnightCheckTable[US][k] & bbOf(Knight, US); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = knightAttack(US, f).andNot(colorBitboards[US]);
+        const Bitboard promoting = to & goldChecks & Zone, plain = to & knightAttack(Them, k);
+        if ((promoting | plain).isEmpty()) continue;
+        LiftedPiece lifted(*this, f, Knight, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Knight, promoting, true, true, goldBanned); !m.isNone()) return m;
+        if (const Move m = tryTargets(f, Knight, plain, false, false, nothingBanned); !m.isNone()) return m;
+    }
+
+    // Lances: promoted next to the king, or unpromoted onto the square in front
+    // of it when that square lies below our second rank.
+    const Square front = k - forwardDelta(US);
+    for (Bitboard from = LanceCheckTable[US][k] & bbOf(Lance, US); from.isAny();) {
+        const Square f = from.pop();
+        const Bitboard to = lanceAttack(US, f, occupiedBB()) & nextToKing;
+        const Bitboard promoting = to & goldChecks & Zone;
+        const bool plain = to.andIsAny(pawnAttack(Them, k) & InFrontMask[Them][relativeRank(US, Rank2)]);
+        if (promoting.isEmpty() && !plain) continue;
+        LiftedPiece lifted(*this, f, Lance, US);
+        theirPinned = hiddenCheckers<false, false>();
+        if (const Move m = tryTargets(f, Lance, promoting, true, true, goldBanned); !m.isNone()) return m;
+        if (plain) {
+            auto lanceBanned = [front](Square) { return lanceAttackToEdge(US, front); };
+            if (const Move m = tryTargets(f, Lance, SetMaskBB[front], false, true, lanceBanned); !m.isNone()) return m;
+        }
+    }
+
+    // Pawns: none of ours can check a king on our last two ranks.
+    if (kingRank > Rank7) return NoMove;
+    const Piece ourPawn = makePiece(US, Pawn);
+    if (kingRank <= Rank3)
+        for (Bitboard to = goldChecks & Zone & nextToKing; to.isAny();) {
+            const Square t = to.pop();
+            const Square f = t - forwardDelta(US);
+            if (piece(f) != ourPawn) continue;
+            LiftedPiece lifted(*this, f, Pawn, US);
+            theirPinned = hiddenCheckers<false, false>();
+            if (const Move m = tryTargets(f, Pawn, SetMaskBB[t], true, true, goldBanned); !m.isNone()) return m;
+        }
+    if (kingRank >= Rank3) {
+        const Square f = front - forwardDelta(US);
+        if (piece(f) == ourPawn && !colorBitboards[US].isSet(front)) {
+            LiftedPiece lifted(*this, f, Pawn, US);
+            theirPinned = hiddenCheckers<false, false>();
+            if (const Move m = tryTargets(f, Pawn, SetMaskBB[front], false, true, nothingBanned); !m.isNone()) return m;
+        }
+    }
+    return NoMove;
+}
