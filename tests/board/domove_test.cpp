@@ -293,6 +293,9 @@ TEST(DoMove, CheckersOfDirectDiscoveredAndDoubleChecks) {
         {"9/9/9/9/R3K3k/9/9/9/9 b - 1", "5e4e", {}},
         // Lance uncovered on its file by a silver stepping aside.
         {"4k4/9/4S4/9/9/9/9/9/K3L4 b - 1", "5c4d", {44}},
+        // A dragon on the rank and a horse on the diagonal uncovered by a silver.
+        {"9/9/9/9/+R2S4k/9/9/9/K8 b - 1", "6e6d", {76}},
+        {"+B8/9/2S6/9/4k4/9/9/9/8K b - 1", "7c7b", {72}},
     };
     for (const Case& c : cases) {
         Position pos = positionFrom(c.sfen);
@@ -321,6 +324,19 @@ TEST(DoMove, CheckStreaksCountConsecutiveChecks) {
         EXPECT_EQ(pos.state()->checkStreak[White], 0);
     }
     play("1i1h");
+    EXPECT_EQ(pos.state()->checkStreak[Black], 0);
+
+    // Drops count the same way: two checking drops, then one that does not check.
+    pos = positionFrom("4k4/9/9/9/9/9/9/9/8K b 2S2G 1");
+    const char* drops[][2] = {{"S*5b", "5a5b"}, {"G*5c", "5b4a"}};
+    for (int i = 0; i < 2; ++i) {
+        play(drops[i][0]);
+        EXPECT_TRUE(pos.inCheck());
+        EXPECT_EQ(pos.state()->checkStreak[Black], 2 * (i + 1));
+        play(drops[i][1]);
+    }
+    play("G*9i");
+    EXPECT_FALSE(pos.inCheck());
     EXPECT_EQ(pos.state()->checkStreak[Black], 0);
 }
 

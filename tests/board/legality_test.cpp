@@ -84,7 +84,9 @@ void checkPosition(const Position& pos) {
             EXPECT_EQ((pos.pseudoLegalMoveIsLegal<false, true>(m, ci.pinned)),
                       (pos.pseudoLegalMoveIsLegal<false, false>(m, ci.pinned)));
         }
-        if (pos.inCheck() && (m.isDrop() || m.movedType() != King)) {
+        // Outside check every move answers "no check"; in check king moves are
+        // left out, as the evasion test takes the king as still on its square.
+        if (!pos.inCheck() || m.isDrop() || m.movedType() != King) {
             EXPECT_EQ(pos.pseudoLegalMoveIsEvasion(m, ci.pinned), legal);
         }
         if (!legal) return;
@@ -216,6 +218,11 @@ TEST(Legality, PseudoLegalityEdgeCases) {
         {"pawn_drop_mate_text", dropMate, makeDropMove(Pawn, 1), true, false},
         {"pawn_drop_mate_table", dropMate, makeDropMove(Pawn, 1), false, true},
         {"knight_drop_on_last_rank", pawns, makeDropMove(Knight, 9), true, true},
+        // Their king on 1i stands "in front of" 2a only by wrapping to the next
+        // file: the drop gives no check, so the mate test is not asked (it would
+        // find every flight covered by the dragon and refuse the drop).
+        {"pawn_drop_ahead_wraps_to_the_next_file", "K8/9/9/9/9/9/7+R1/9/8k b P 1", makeDropMove(Pawn, 9), true,
+         true},
         {"pawn_push_to_last_rank_unpromoted", pawnOnRank2, makeBoardMove(Pawn, 55, 54, NoType, false), true, true},
         {"wrong_captured_type_field", pawnOnRank2, makeBoardMove(Pawn, 55, 54, Rook, true), true, true},
         {"drop_of_a_promoted_type_by_its_kind", pawns, Move(40 | ((DropOriginBase + PromotedPawn) << 7)), true, true},

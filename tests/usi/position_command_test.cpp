@@ -36,6 +36,7 @@ TEST(MoveText, WordsTextsAndReadersAgree) {
     const Case cases[] = {
         {DefaultStartPositionSFEN.c_str(), 73275, "7g7f", "7776FU"},
         {AfterTwoPawnMoves, 5595914, "8h2b+", "8822UM"},  // promotes, captures a bishop
+        {AfterTwoPawnMoves, 5579530, "8h2b", "8822KA"},   // the same without "+" stays a bishop
         {BareKings, 10408, "P*5e", "0055FU"},
         {BareKings, 11176, "G*5e", "0055KI"},
         {BareKings, 10920, "B*5e", "0055KA"},
