@@ -100,6 +100,24 @@ inline bool attacked(const Board& b, Square s, Color by) {
     return false;
 }
 
+// Whether the piece on `from` attacks square `to`.
+inline bool attacksSquare(const Board& b, Square from, Square to) {
+    const int p = b.square[from];
+    const Color c = static_cast<Color>(colorOf(p));
+    for (const Step st : steps(typeOf(p))) {
+        const Step o = oriented(st, c);
+        if (fileOf(from) + o.file == fileOf(to) && rankOf(from) + o.rank == rankOf(to)) return true;
+    }
+    for (const Step st : slides(typeOf(p))) {
+        const Step o = oriented(st, c);
+        for (int f = fileOf(from) + o.file, r = rankOf(from) + o.rank; onBoard(f, r); f += o.file, r += o.rank) {
+            if (f * 9 + r == to) return true;
+            if (b.square[f * 9 + r] != NoPiece) break;
+        }
+    }
+    return false;
+}
+
 inline Square kingOf(const Board& b, Color c) {
     for (Square s = 0; s < SquareCount; ++s)
         if (b.square[s] == makePiece(c, King)) return s;
