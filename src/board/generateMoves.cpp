@@ -1,5 +1,7 @@
 #include "board/generateMoves.hpp"
 
+#include <cassert>
+
 #include "board/attacks.hpp"
 #include "board/position.hpp"
 
@@ -93,7 +95,7 @@ template <MoveType MT, Color US, PieceType PT>
     forEachSquare(pos.bbOf(PT, US), [&](Square from) {
         const uint32_t origin = originBits(PT, from);
         const Bitboard to = pieceAttacks<PT, US>(from, occupied) & target;
-        if (to.isEmpty()) return;  // most pieces in a capture list
+        if (to.isEmpty()) return;  // blocked, or nothing to capture
         // Silver, Bishop and Rook may promote on leaving the zone as well.
         const Bitboard promotable =
             (PT == Silver || PT == Bishop || PT == Rook) && inZone<US>(from) ? to : to & ZoneMask<US>;
@@ -232,6 +234,7 @@ template <Color US>
 ExtMove* legalMoves(ExtMove* ml, const Position& pos) {
     const Bitboard pinned = pinnedPieces<US>(pos);
     ExtMove* end = pos.inCheck() ? GenerateMoves<Evasions, US>()(ml, pos) : GenerateMoves<AllPseudoLegal, US>()(ml, pos);
+    assert(end - ml <= MoveListCapacity);
     while (ml != end) {
         if (pos.pseudoLegalMoveIsLegal<false, false>(ml->move, pinned))
             ++ml;
