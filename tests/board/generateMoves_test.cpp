@@ -348,20 +348,20 @@ Words expectedEvasions(const reference::Board& board, const Words& refPseudo, co
     const Square k = reference::kingOf(board, us);
     std::vector<Square> checkers;
     for (Square s = 0; s < SquareCount; ++s)
-        if (board.square[s] != NoPiece && reference::colorOf(board.square[s]) != us && reference::attacksSquare(board, s, k))
+        if (board.piece[s] != NoPiece && reference::colorOf(board.piece[s]) != us && reference::attacksSquare(board, s, k))
             checkers.push_back(s);
     reference::Board lifted = board;
-    lifted.square[k] = NoPiece;
+    lifted.piece[k] = NoPiece;
     Words expected;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = reference::fileOf(k) + df, r = reference::rankOf(k) + dr;
             if ((df == 0 && dr == 0) || !reference::onBoard(f, r)) continue;
             const Square e = f * 9 + r;
-            if (board.square[e] != NoPiece && reference::colorOf(board.square[e]) == us) continue;
+            if (board.piece[e] != NoPiece && reference::colorOf(board.piece[e]) == us) continue;
             bool banned = false;
             for (const Square c : checkers) banned |= reference::attacksSquare(lifted, c, e);
-            if (!banned) expected.push_back(makeBoardMove(King, k, e, pieceToPieceType(static_cast<Piece>(board.square[e])), false).value());
+            if (!banned) expected.push_back(makeBoardMove(King, k, e, pieceToPieceType(board.piece[e]), false).value());
         }
     if (checkers.size() == 1) {
         const Square c = checkers[0];
@@ -391,7 +391,7 @@ struct Coverage {
 };
 
 void compareWithReference(const reference::Board& board, Coverage& coverage) {
-    const std::string sfen = reference::toSfen(board);
+    const std::string sfen = board.sfen();
     SCOPED_TRACE(sfen);
     Position pos;
     ASSERT_TRUE(pos.set(sfen, nullptr));
@@ -464,7 +464,7 @@ TEST(GenerateMoves, MatchesNaiveGeneratorOverRandomGames) {
     Coverage coverage;
     for (const std::string& start : starts) {
         for (int game = 0; game < 10; ++game) {
-            reference::Board board = reference::fromPosition(positionFrom(start));
+            reference::Board board = PlainBoard::of(positionFrom(start));
             for (int ply = 0; ply < 160; ++ply) {
                 compareWithReference(board, coverage);
                 if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
@@ -474,9 +474,9 @@ TEST(GenerateMoves, MatchesNaiveGeneratorOverRandomGames) {
                 std::vector<Move> checks;
                 if (ply % 2 == 0)
                     for (const Move m : legal)
-                        if (reference::inCheck(reference::play(board, m))) checks.push_back(m);
+                        if (reference::inCheck(board.after(m))) checks.push_back(m);
                 const std::vector<Move>& choice = checks.empty() ? legal : checks;
-                board = reference::play(board, choice[rng() % choice.size()]);
+                board = board.after(choice[rng() % choice.size()]);
             }
         }
     }
