@@ -8,8 +8,6 @@
 // and the move word; it works on the tests' plain board, which also plays the
 // moves and writes the positions as SFEN.
 
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "board/move.hpp"
