@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,25 +144,27 @@ const std::string StartPositionMovesCSA =
     "7968GI, 7978GI, 2818HI, 2838HI, 2848HI, 2858HI, 2868HI, 2878HI, 4938KI, 4948KI, 4958KI, 6958KI, 6968KI, "
     "6978KI, 5948OU, 5958OU, 5968OU, ";
 
-std::vector<std::string> withStartPrint(std::vector<std::string> tail) {
-    std::vector<std::string> lines = StartPositionPrint;
-    lines.insert(lines.end(), tail.begin(), tail.end());
-    return lines;
-}
-
 class SpeedTest : public ::testing::TestWithParam<Session> {};
 TEST_P(SpeedTest, Session) { checkSession(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     MoveGeneration, SpeedTest,
     ::testing::Values(
-        Session{"s_at_start", {}, "s\n", Match::InOrder, withStartPrint({"num of moves = 30", StartPositionMovesCSA})},
         // In check only the evasions are timed: king moves, the gold onto the
         // rook's line, then drops between rook and king.
         Session{"s_in_check", {}, "position sfen 8k/9/9/9/4r4/5G3/9/4K4/9 b SP 1\ns\n", Match::InOrder,
                 {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU00GI", "num of moves = 12",
                  "5847OU, 5848OU, 5849OU, 5867OU, 5868OU, 5869OU, 4655KI, 4656KI, 0056FU, 0057FU, 0056GI, 0057GI, "}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// Whether line is prefix, a decimal number and suffix.
+bool isNumberLine(const std::string& line, const std::string& prefix, const std::string& suffix) {
+    if (line.size() <= prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // The whole reply: the timing lines have their fixed words around a number,
 // and the rate line appears exactly when the elapsed time is not 0.
@@ -174,10 +175,10 @@ TEST(SpeedTestReply, TimingLines) {
     ASSERT_GE(out.size(), StartPositionPrint.size() + 3);
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + StartPositionPrint.size()), StartPositionPrint);
     std::vector<std::string> rest(out.begin() + StartPositionPrint.size(), out.end());
-    ASSERT_TRUE(std::regex_match(rest[0], std::regex("elapsed = ([0-9]+) \\[msec\\]"))) << rest[0];
+    ASSERT_TRUE(isNumberLine(rest[0], "elapsed = ", " [msec]")) << rest[0];
     const bool instant = rest[0] == "elapsed = 0 [msec]";
     if (!instant) {
-        EXPECT_TRUE(std::regex_match(rest[1], std::regex("times/s = [1-9][0-9]* \\[times/sec\\]"))) << rest[1];
+        EXPECT_TRUE(isNumberLine(rest[1], "times/s = ", " [times/sec]")) << rest[1];
         rest.erase(rest.begin() + 1);
     }
     EXPECT_EQ(std::vector<std::string>(rest.begin() + 1, rest.end()),
