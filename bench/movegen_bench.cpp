@@ -91,17 +91,9 @@ void BM_SearchLists(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());  // generations per second
 }
 
-// One list's storage, left uninitialised: an ExtMove array would zero all its
-// move words on every call, which costs more than generating the list.
-struct ListStorage {
-    alignas(ExtMove) unsigned char bytes[MoveListCapacity * sizeof(ExtMove)];
-    ExtMove* begin() { return reinterpret_cast<ExtMove*>(bytes); }
-};
-
 // Leaf count of the legal-move tree; the last ply is counted from the list.
 uint64_t perft(Position& pos, int depth) {
-    ListStorage storage;
-    ExtMove* const list = storage.begin();
+    ExtMove list[MoveListCapacity];
     ExtMove* const end = generateMoves<AllLegal>(list, pos);
     assert(end - list <= MoveListCapacity);
     if (depth == 1) return static_cast<uint64_t>(end - list);
