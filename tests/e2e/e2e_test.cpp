@@ -119,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"refused_sfen_keeps_the_position", {},
                 "position startpos moves 7g7f\nposition sfen garbage moves 3c3d\nkey\n", Match::Exact,
                 {"incorrect SFEN string : garbage ", AfterPawnMoveKey}},
+        // Texts that parse but describe no playable position are refused too,
+        // their moves are not played, and the engine serves on the old position.
+        Session{"impossible_sfen_keeps_the_position", {},
+                "position startpos moves 7g7f\n"
+                "position sfen 9/9/9/9/9/9/9/9/9 b - 1 moves 3c3d\nkey\n"
+                "position sfen 4k4/4R4/9/9/9/9/9/9/4K4 b - 1\nkey\n"
+                "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b K 1\nkey\n"
+                "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b P 1\nkey\n"
+                "position sfen 4k4/9/9/9/9/9/9/9/4K4 b 40p 1\nkey\nposition startpos moves 7g7f 3c3d\nd\n",
+                Match::Exact,
+                {"incorrect SFEN string : 9/9/9/9/9/9/9/9/9 b - 1 ", AfterPawnMoveKey,
+                 "incorrect SFEN string : 4k4/4R4/9/9/9/9/9/9/4K4 b - 1 ", AfterPawnMoveKey,
+                 "incorrect SFEN string : lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b K 1 ",
+                 AfterPawnMoveKey,
+                 "incorrect SFEN string : lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b P 1 ",
+                 AfterPawnMoveKey, "incorrect SFEN string : 4k4/9/9/9/9/9/9/9/4K4 b 40p 1 ", AfterPawnMoveKey,
+                 "'  9  8  7  6  5  4  3  2  1", "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY", "P2 * -HI *  *  *  *  * -KA * ",
+                 "P3-FU-FU-FU-FU-FU-FU * -FU-FU", "P4 *  *  *  *  *  * -FU *  * ", "P5 *  *  *  *  *  *  *  *  * ",
+                 "P6 *  * +FU *  *  *  *  *  * ", "P7+FU+FU * +FU+FU+FU+FU+FU+FU", "P8 * +KA *  *  *  *  * +HI * ",
+                 "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY", "+", "", "key = 1716135216749760508"}},
         Session{"garbage_move_texts", {},
                 "position startpos moves K*5e\nkey\nposition startpos moves 0055OU 7g7f\nkey\n"
                 "position startpos moves 7g7f+ 7g7f\nkey\nposition startpos moves \x01\xff 99999 P* ++++ 7g7f\nkey\n"
@@ -153,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         // In check only the evasions are timed: king moves, the gold onto the
         // rook's line, then drops between rook and king.
         Session{"s_in_check", {}, "position sfen 8k/9/9/9/4r4/5G3/9/4K4/9 b SP 1\ns\n", Match::InOrder,
-                {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU00GI", "num of moves = 12",
+                {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU", "P+00GI", "num of moves = 12",
                  "5847OU, 5848OU, 5849OU, 5867OU, 5868OU, 5869OU, 4655KI, 4656KI, 0056FU, 0057FU, 0056GI, 0057GI, "}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
