@@ -1,5 +1,7 @@
 #include "board/generateMoves.hpp"
 
+#include <cassert>
+
 #include "board/attacks.hpp"
 #include "board/position.hpp"
 
@@ -9,9 +11,6 @@
 
 namespace {
 
-template <Color US>
-constexpr Bitboard ZoneMask = US == Black ? InFrontOfRank4Black : InFrontOfRank6White;
-
 // Rank of sq as US sees it: Rank1 is US's last rank.
 template <Color US>
 inline Rank relativeRankOf(Square sq) {
@@ -19,7 +18,7 @@ inline Rank relativeRankOf(Square sq) {
 }
 template <Color US>
 inline bool inZone(Square sq) {
-    return relativeRankOf<US>(sq) <= Rank3;
+    return isInPromotionZone(US, static_cast<Rank>(SquareToRank[sq]));
 }
 
 inline uint32_t originBits(PieceType pt, Square from) {
@@ -62,7 +61,7 @@ template <MoveType MT, Color US>
                         target;
     constexpr Square back = -forwardDelta(US);
     if constexpr (MT != QuietsWithoutPawnPromotions) {  // the quiet list has no zone targets
-        forEachSquare(to & ZoneMask<US>, [&](Square sq) {
+        forEachSquare(to & promotionZoneMask(US), [&](Square sq) {
             const uint32_t word = originBits(Pawn, sq + back) | destinationBits<MT>(pos, sq);
             if constexpr (MT == AllPseudoLegal)
                 putPromotion(ml, word, relativeRankOf<US>(sq) != Rank1);
@@ -70,7 +69,7 @@ template <MoveType MT, Color US>
                 put(ml, word | PromotionBit);
         });
     }
-    forEachSquare(to.andNot(ZoneMask<US>),
+    forEachSquare(to.andNot(promotionZoneMask(US)),
                   [&](Square sq) { put(ml, originBits(Pawn, sq + back) | destinationBits<MT>(pos, sq)); });
     return ml;
 }
@@ -93,10 +92,10 @@ template <MoveType MT, Color US, PieceType PT>
     forEachSquare(pos.bbOf(PT, US), [&](Square from) {
         const uint32_t origin = originBits(PT, from);
         const Bitboard to = pieceAttacks<PT, US>(from, occupied) & target;
-        if (to.isEmpty()) return;  // most pieces in a capture list
+        if (to.isEmpty()) return;  // blocked, or nothing to capture
         // Silver, Bishop and Rook may promote on leaving the zone as well.
         const Bitboard promotable =
-            (PT == Silver || PT == Bishop || PT == Rook) && inZone<US>(from) ? to : to & ZoneMask<US>;
+            (PT == Silver || PT == Bishop || PT == Rook) && inZone<US>(from) ? to : to & promotionZoneMask(US);
         if (promotable.isEmpty()) {
             forEachSquare(to, [&](Square sq) { put(ml, origin | destinationBits<MT>(pos, sq)); });
             return;
@@ -210,28 +209,12 @@ ExtMove* evasions(ExtMove* ml, const Position& pos) {
     return ml;
 }
 
-// Own pieces that alone block an enemy slider's line to the own king.
-template <Color US>
-Bitboard pinnedPieces(const Position& pos) {
-    constexpr Color Them = oppositeColor(US);
-    const Square k = pos.kingSquareOf(US);
-    const Bitboard occupied = pos.occupiedBB();
-    Bitboard pinners = ((pos.bbOf(Bishop, Horse) & bishopAttackToEdge(k)) | (pos.bbOf(Rook, Dragon) & rookAttackToEdge(k)) |
-                        (pos.bbOf(Lance) & lanceAttackToEdge(US, k))) &
-                       pos.bbOf(Them);
-    Bitboard pinned;
-    while (pinners.isAny()) {
-        const Bitboard b = betweenBB(pinners.pop(), k) & occupied;
-        if (b.isAny() && !b.isMultiple() && b.andIsAny(pos.bbOf(US))) pinned |= b;
-    }
-    return pinned;
-}
-
 // The pseudo-legal list with every illegal move replaced by the then-last move.
 template <Color US>
 ExtMove* legalMoves(ExtMove* ml, const Position& pos) {
-    const Bitboard pinned = pinnedPieces<US>(pos);
+    const Bitboard pinned = pos.pinnedBB();
     ExtMove* end = pos.inCheck() ? GenerateMoves<Evasions, US>()(ml, pos) : GenerateMoves<AllPseudoLegal, US>()(ml, pos);
+    assert(end - ml <= MoveListCapacity);
     while (ml != end) {
         if (pos.pseudoLegalMoveIsLegal<false, false>(ml->move, pinned))
             ++ml;
@@ -250,7 +233,7 @@ ExtMove* GenerateMoves<MT, US>::operator()(ExtMove* ml, const Position& pos) con
         return generateDropMoves<US>(ml, pos, pos.emptyBB());
     } else if constexpr (MT == CapturesAndPawnPromotions) {
         const Bitboard enemies = pos.bbOf(Them);
-        return boardMoves<MT, US>(ml, pos, enemies | (pos.emptyBB() & ZoneMask<US>), enemies);
+        return boardMoves<MT, US>(ml, pos, enemies | (pos.emptyBB() & promotionZoneMask(US)), enemies);
     } else if constexpr (MT == QuietsWithoutPawnPromotions) {
         constexpr Bitboard outsideZone = US == Black ? InFrontOfRank3White : InFrontOfRank7Black;
         const Bitboard empty = pos.emptyBB();

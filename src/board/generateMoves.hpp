@@ -22,7 +22,7 @@ enum MoveType : int32_t {
     AllLegal = 8,                     // the legal moves
 };
 
-// 593 is the most legal moves any shogi position has; one entry to spare.
+// 593 is the most legal moves known for any shogi position; one entry to spare.
 constexpr int MoveListCapacity = 594;
 
 // Drops, CapturesAndPawnPromotions, QuietsWithoutPawnPromotions, Evasions,

@@ -15,7 +15,9 @@ constexpr uint32_t PromotionBit = 0x4000;
 
 class Move {
 public:
-    constexpr Move() : value_(0) {}
+    // Left uninitialised, so a move list on the stack costs nothing to declare;
+    // write NoMove (or use Move{}) where a value is needed.
+    Move() = default;
     explicit constexpr Move(uint32_t v) : value_(v) {}
 
     constexpr uint32_t value() const { return value_; }

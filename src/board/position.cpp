@@ -262,14 +262,16 @@ void Position::print() const {
     std::cout << "key = " << getKey() << std::endl;
 }
 
+// One line per kind held, e.g. "P+00FU00FU" and then "P+00KA".
 void Position::printHand(Color c) const {
-    if (hand[c].value() == 0) return;
-    std::cout << "P" << (c == Black ? "+" : "-");
     for (int hp = 0; hp < HandPieceCount; ++hp) {
         const auto kind = static_cast<HandPiece>(hp);
-        for (uint32_t k = 0; k < hand[c].numOf(kind); ++k) std::cout << "00" << PieceTypeToStringTable[handPieceToPieceType(kind)];
+        const uint32_t n = hand[c].numOf(kind);
+        if (n == 0) continue;
+        std::cout << "P" << (c == Black ? "+" : "-");
+        for (uint32_t k = 0; k < n; ++k) std::cout << "00" << PieceTypeToStringTable[handPieceToPieceType(kind)];
+        std::cout << std::endl;
     }
-    std::cout << std::endl;
 }
 
 Bitboard Position::attacksFrom(PieceType pt, Color c, Square sq, const Bitboard& occupied) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,6 +171,19 @@ TEST(DropList, PawnDropMateIsLeftOut) {
     EXPECT_EQ(std::count(open.begin(), open.end(), "P*5b"), 1);
 }
 
+TEST(DropList, KingOnTheDroppersBackRankHasNoCheckSquare) {
+    // The square "in front" of such a king lies off the board or on the next
+    // file's last rank: every pawn drop is plain and ascending.
+    for (const std::string sfen : {"9/9/9/9/9/9/9/9/k7K b P 1", "k7K/9/9/9/9/9/9/9/9 w p 1"}) {
+        const Position pos = positionFrom(sfen);
+        const int lastRank = pos.turn() == Black ? 0 : 8;
+        std::vector<Square> expected;
+        for (Square s = 0; s < SquareCount; ++s)
+            if (pos.piece(s) == NoPiece && s % 9 != lastRank) expected.push_back(s);
+        EXPECT_EQ(usi(generate<Drops>(pos)), pawnDropsOn(expected)) << sfen;
+    }
+}
+
 TEST(DropList, KindOrderAndRankRegions) {
     // Knight, lance and gold in hand: the last rank first (gold only), then the
     // second-last (lance, gold), then every other square (knight, lance, gold).
@@ -239,6 +251,44 @@ TEST(LegalList, IllegalMovesAreReplacedByTheLastMove) {
                                         "5f5c", "5f5d", "5f5e", "5f5g", "5f5h", "5i4h"}));
 }
 
+// Each generator writes the move words of its own entries and nothing else:
+// the scores stay as they were, and so does every entry past the returned end
+// (for AllLegal, past the end of the pseudo-legal list it filtered).
+TEST(GenerateMoves, WritesOnlyTheMoveWordsOfItsList) {
+    const Position quiet = positionFrom("l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1");
+    const Position check = positionFrom("8k/9/9/9/4r4/5G3/9/4K4/9 b SP 1");
+    const Position recapture = positionFrom("k8/5g3/5p3/4S1K2/6N2/9/9/9/9 b - 1");
+    const Position pinned = positionFrom("4r3k/9/9/9/9/4R4/9/9/4K4 b - 1");
+    struct Run {
+        std::function<ExtMove*(ExtMove*)> generate;
+        size_t untouchedFrom;
+    };
+    const Run runs[] = {
+        {[&](ExtMove* l) { return generateMoves<Drops>(l, quiet); }, 0},
+        {[&](ExtMove* l) { return generateMoves<CapturesAndPawnPromotions>(l, quiet); }, 0},
+        {[&](ExtMove* l) { return generateMoves<QuietsWithoutPawnPromotions>(l, quiet); }, 0},
+        {[&](ExtMove* l) { return generateMoves<AllPseudoLegal>(l, quiet); }, 0},
+        {[&](ExtMove* l) { return generateMoves<AllLegal>(l, quiet); }, generate<AllPseudoLegal>(quiet).size()},
+        {[&](ExtMove* l) { return generateMoves<Evasions>(l, check); }, 0},
+        {[&](ExtMove* l) { return generateMoves<AllLegal>(l, check); }, generate<Evasions>(check).size()},
+        {[&](ExtMove* l) { return generateMoves<AllLegal>(l, pinned); }, generate<AllPseudoLegal>(pinned).size()},
+        {[&](ExtMove* l) { return generateMoves<Recaptures>(l, recapture, squareOf("4c")); }, 0},
+    };
+    for (const Run& run : runs) {
+        ExtMove list[MoveListCapacity];
+        for (int i = 0; i < MoveListCapacity; ++i) list[i] = {Move(0xdead0000u + i), -i};
+        const size_t length = static_cast<size_t>(run.generate(list) - list);
+        ASSERT_GT(length, 0u);
+        const size_t untouchedFrom = std::max(length, run.untouchedFrom);
+        for (int i = 0; i < MoveListCapacity; ++i) {
+            EXPECT_EQ(list[i].score, -i);
+            if (static_cast<size_t>(i) >= untouchedFrom) {
+                EXPECT_EQ(list[i].move.value(), 0xdead0000u + i) << i;
+            }
+        }
+    }
+}
+
 // Capacity ---------------------------------------------------------------
 
 TEST(MoveListCapacity, LargestKnownListFits) {
@@ -273,12 +323,6 @@ Words without(const Words& words, const std::function<bool(Move)>& drop) {
     return out;
 }
 
-Words intersection(const Words& a, const Words& b) {
-    Words out;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
-}
-
 // Non-promotions the evasion list never writes: a pawn into the zone, a bishop
 // or rook that may promote, a lance to the second-last rank.
 bool evasionsOmit(Move m, Color us) {
@@ -295,12 +339,59 @@ bool searchListsOmit(Move m, Color us) {
                                    reference::relRank(us, m.to()) == 2);
 }
 
+// The evasion list by its definition: king steps to squares no checker attacks
+// once the king is lifted, and against one checker the board moves onto it or
+// between it and the king (less the omitted non-promotions) and the drops
+// between (less a mating pawn drop).
+Words expectedEvasions(const reference::Board& board, const Words& refPseudo, const Words& refLegal) {
+    const Color us = board.side;
+    const Square k = reference::kingOf(board, us);
+    std::vector<Square> checkers;
+    for (Square s = 0; s < SquareCount; ++s)
+        if (board.piece[s] != NoPiece && reference::colorOf(board.piece[s]) != us && reference::attacksSquare(board, s, k))
+            checkers.push_back(s);
+    reference::Board lifted = board;
+    lifted.piece[k] = NoPiece;
+    Words expected;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = reference::fileOf(k) + df, r = reference::rankOf(k) + dr;
+            if ((df == 0 && dr == 0) || !reference::onBoard(f, r)) continue;
+            const Square e = f * 9 + r;
+            if (board.piece[e] != NoPiece && reference::colorOf(board.piece[e]) == us) continue;
+            bool banned = false;
+            for (const Square c : checkers) banned |= reference::attacksSquare(lifted, c, e);
+            if (!banned) expected.push_back(makeBoardMove(King, k, e, pieceToPieceType(board.piece[e]), false).value());
+        }
+    if (checkers.size() == 1) {
+        const Square c = checkers[0];
+        std::vector<Square> between;
+        const int df = reference::fileOf(c) - reference::fileOf(k), dr = reference::rankOf(c) - reference::rankOf(k);
+        if (df == 0 || dr == 0 || df == dr || df == -dr) {
+            const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+            for (Square e = k + sf * 9 + sr; e != c; e += sf * 9 + sr) between.push_back(e);
+        }
+        auto isBetween = [&](Square e) { return std::find(between.begin(), between.end(), e) != between.end(); };
+        for (const uint32_t w : refPseudo) {
+            const Move m(w);
+            if (m.isDrop()) {
+                const bool mates = m.droppedType() == Pawn && !std::binary_search(refLegal.begin(), refLegal.end(), w);
+                if (isBetween(m.to()) && !mates) expected.push_back(w);
+            } else if (m.movedType() != King && (m.to() == c || isBetween(m.to())) && !evasionsOmit(m, us)) {
+                expected.push_back(w);
+            }
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    return expected;
+}
+
 struct Coverage {
     int positions = 0, inCheck = 0, matingPawnDrops = 0, omittedEvasions = 0;
 };
 
 void compareWithReference(const reference::Board& board, Coverage& coverage) {
-    const std::string sfen = reference::toSfen(board);
+    const std::string sfen = board.sfen();
     SCOPED_TRACE(sfen);
     Position pos;
     ASSERT_TRUE(pos.set(sfen, nullptr));
@@ -319,7 +410,7 @@ void compareWithReference(const reference::Board& board, Coverage& coverage) {
         coverage.omittedEvasions += static_cast<int>(refLegal.size() - expected.size());
         const Words evasions = sorted(generate<Evasions>(pos));
         EXPECT_FALSE(hasDuplicates(evasions));
-        EXPECT_EQ(intersection(evasions, refPseudo), evasions);  // only pseudo-legal moves
+        EXPECT_EQ(evasions, expectedEvasions(board, refPseudo, refLegal));
         return;
     }
 
@@ -373,7 +464,7 @@ TEST(GenerateMoves, MatchesNaiveGeneratorOverRandomGames) {
     Coverage coverage;
     for (const std::string& start : starts) {
         for (int game = 0; game < 10; ++game) {
-            reference::Board board = reference::fromPosition(positionFrom(start));
+            reference::Board board = PlainBoard::of(positionFrom(start));
             for (int ply = 0; ply < 160; ++ply) {
                 compareWithReference(board, coverage);
                 if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure()) return;
@@ -383,9 +474,9 @@ TEST(GenerateMoves, MatchesNaiveGeneratorOverRandomGames) {
                 std::vector<Move> checks;
                 if (ply % 2 == 0)
                     for (const Move m : legal)
-                        if (reference::inCheck(reference::play(board, m))) checks.push_back(m);
+                        if (reference::inCheck(board.after(m))) checks.push_back(m);
                 const std::vector<Move>& choice = checks.empty() ? legal : checks;
-                board = reference::play(board, choice[rng() % choice.size()]);
+                board = board.after(choice[rng() % choice.size()]);
             }
         }
     }

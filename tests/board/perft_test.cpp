@@ -36,7 +36,7 @@ std::vector<Move> omittedEvasions(const Position& pos, const ExtMove* begin, con
     std::vector<uint32_t> listed;
     for (const ExtMove* m = begin; m != end; ++m) listed.push_back(m->move.value());
     std::sort(listed.begin(), listed.end());
-    const std::vector<Move> legal = reference::legalMoves(reference::fromPosition(pos));
+    const std::vector<Move> legal = reference::legalMoves(PlainBoard::of(pos));
     std::vector<Move> omitted;
     for (const Move m : legal) {
         if (std::binary_search(listed.begin(), listed.end(), m.value())) continue;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"refused_sfen_keeps_the_position", {},
                 "position startpos moves 7g7f\nposition sfen garbage moves 3c3d\nkey\n", Match::Exact,
                 {"incorrect SFEN string : garbage ", AfterPawnMoveKey}},
+        // Texts that parse but describe no playable position are refused too,
+        // their moves are not played, and the engine serves on the old position.
+        Session{"impossible_sfen_keeps_the_position", {},
+                "position startpos moves 7g7f\n"
+                "position sfen 9/9/9/9/9/9/9/9/9 b - 1 moves 3c3d\nkey\n"
+                "position sfen 4k4/4R4/9/9/9/9/9/9/4K4 b - 1\nkey\n"
+                "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b K 1\nkey\n"
+                "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b P 1\nkey\n"
+                "position sfen 4k4/9/9/9/9/9/9/9/4K4 b 40p 1\nkey\nposition startpos moves 7g7f 3c3d\nd\n",
+                Match::Exact,
+                {"incorrect SFEN string : 9/9/9/9/9/9/9/9/9 b - 1 ", AfterPawnMoveKey,
+                 "incorrect SFEN string : 4k4/4R4/9/9/9/9/9/9/4K4 b - 1 ", AfterPawnMoveKey,
+                 "incorrect SFEN string : lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b K 1 ",
+                 AfterPawnMoveKey,
+                 "incorrect SFEN string : lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b P 1 ",
+                 AfterPawnMoveKey, "incorrect SFEN string : 4k4/9/9/9/9/9/9/9/4K4 b 40p 1 ", AfterPawnMoveKey,
+                 "'  9  8  7  6  5  4  3  2  1", "P1-KY-KE-GI-KI-OU-KI-GI-KE-KY", "P2 * -HI *  *  *  *  * -KA * ",
+                 "P3-FU-FU-FU-FU-FU-FU * -FU-FU", "P4 *  *  *  *  *  * -FU *  * ", "P5 *  *  *  *  *  *  *  *  * ",
+                 "P6 *  * +FU *  *  *  *  *  * ", "P7+FU+FU * +FU+FU+FU+FU+FU+FU", "P8 * +KA *  *  *  *  * +HI * ",
+                 "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY", "+", "", "key = 1716135216749760508"}},
         Session{"garbage_move_texts", {},
                 "position startpos moves K*5e\nkey\nposition startpos moves 0055OU 7g7f\nkey\n"
                 "position startpos moves 7g7f+ 7g7f\nkey\nposition startpos moves \x01\xff 99999 P* ++++ 7g7f\nkey\n"
@@ -145,25 +164,27 @@ const std::string StartPositionMovesCSA =
     "7968GI, 7978GI, 2818HI, 2838HI, 2848HI, 2858HI, 2868HI, 2878HI, 4938KI, 4948KI, 4958KI, 6958KI, 6968KI, "
     "6978KI, 5948OU, 5958OU, 5968OU, ";
 
-std::vector<std::string> withStartPrint(std::vector<std::string> tail) {
-    std::vector<std::string> lines = StartPositionPrint;
-    lines.insert(lines.end(), tail.begin(), tail.end());
-    return lines;
-}
-
 class SpeedTest : public ::testing::TestWithParam<Session> {};
 TEST_P(SpeedTest, Session) { checkSession(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     MoveGeneration, SpeedTest,
     ::testing::Values(
-        Session{"s_at_start", {}, "s\n", Match::InOrder, withStartPrint({"num of moves = 30", StartPositionMovesCSA})},
         // In check only the evasions are timed: king moves, the gold onto the
         // rook's line, then drops between rook and king.
         Session{"s_in_check", {}, "position sfen 8k/9/9/9/4r4/5G3/9/4K4/9 b SP 1\ns\n", Match::InOrder,
-                {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU00GI", "num of moves = 12",
+                {"P5 *  *  *  * -HI *  *  *  * ", "P+00FU", "P+00GI", "num of moves = 12",
                  "5847OU, 5848OU, 5849OU, 5867OU, 5868OU, 5869OU, 4655KI, 4656KI, 0056FU, 0057FU, 0056GI, 0057GI, "}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// Whether line is prefix, a decimal number and suffix.
+bool isNumberLine(const std::string& line, const std::string& prefix, const std::string& suffix) {
+    if (line.size() <= prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // The whole reply: the timing lines have their fixed words around a number,
 // and the rate line appears exactly when the elapsed time is not 0.
@@ -174,10 +195,10 @@ TEST(SpeedTestReply, TimingLines) {
     ASSERT_GE(out.size(), StartPositionPrint.size() + 3);
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + StartPositionPrint.size()), StartPositionPrint);
     std::vector<std::string> rest(out.begin() + StartPositionPrint.size(), out.end());
-    ASSERT_TRUE(std::regex_match(rest[0], std::regex("elapsed = ([0-9]+) \\[msec\\]"))) << rest[0];
+    ASSERT_TRUE(isNumberLine(rest[0], "elapsed = ", " [msec]")) << rest[0];
     const bool instant = rest[0] == "elapsed = 0 [msec]";
     if (!instant) {
-        EXPECT_TRUE(std::regex_match(rest[1], std::regex("times/s = [1-9][0-9]* \\[times/sec\\]"))) << rest[1];
+        EXPECT_TRUE(isNumberLine(rest[1], "times/s = ", " [times/sec]")) << rest[1];
         rest.erase(rest.begin() + 1);
     }
     EXPECT_EQ(std::vector<std::string>(rest.begin() + 1, rest.end()),

@@ -16,6 +16,17 @@
 #include "usi/options.hpp"
 #include "usi/usi.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+#define ENGINE_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ENGINE_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifndef ENGINE_TEST_UNDER_TSAN
+#define ENGINE_TEST_UNDER_TSAN 0
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -195,6 +206,11 @@ TEST_F(EvalFiles, PokedValuesLandAtTheirIndices) {
 // Full-size files reach the last entry of every table; bytes past a table's
 // size are not read, into it or into the next table.  (Touches all 857 MB once.)
 TEST_F(EvalFiles, FullSizeFilesReachTheLastEntryAndNoFurther) {
+#if ENGINE_TEST_UNDER_TSAN
+    // One single-threaded bulk read has no race to find, and its shadow memory
+    // would cost some 4 GB per process; the other builds run it.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     const std::string dir = makeDir("full");
     const Bytes tail(16, 0x5A);
     writeFile(dir + "/KPP_synthesized.bin", KppBytes + tail.size(),

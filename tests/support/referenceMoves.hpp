@@ -5,14 +5,14 @@
 // drop by the drop rules, a move kept when the mover's king is not attacked
 // afterwards, and a pawn drop refused when it checks and the opponent then has
 // no legal reply.  It shares nothing with the engine but the square numbering
-// and the move word, so it can also play random games and write them as SFEN.
+// and the move word; it works on the tests' plain board, which also plays the
+// moves and writes the positions as SFEN.
 
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "board/move.hpp"
 #include "board/position.hpp"
+#include "support/plainBoard.hpp"
 
 namespace reference {
 
@@ -20,11 +20,7 @@ struct Step {
     int file, rank;  // for Black; rank -1 is forward
 };
 
-struct Board {
-    int square[SquareCount] = {};                // Piece codes
-    int hand[ColorCount][PieceTypeCount] = {};   // counts by unpromoted type
-    Color side = Black;
-};
+using Board = PlainBoard;
 
 inline int fileOf(Square s) { return s / 9; }
 inline int rankOf(Square s) { return s % 9; }
@@ -75,7 +71,7 @@ inline bool attacked(const Board& b, Square s, Color by) {
         for (int k = 1;; ++k) {
             const int f = fileOf(s) + d.file * k, r = rankOf(s) + d.rank * k;
             if (!onBoard(f, r)) break;
-            const int p = b.square[f * 9 + r];
+            const int p = b.piece[f * 9 + r];
             if (p == NoPiece) continue;
             if (colorOf(p) == by) {
                 // The attacker reaches s in the direction opposite to d.
@@ -95,38 +91,36 @@ inline bool attacked(const Board& b, Square s, Color by) {
     for (const Step j : steps(Knight)) {
         const Step o = oriented(j, by);
         const int f = fileOf(s) - o.file, r = rankOf(s) - o.rank;
-        if (onBoard(f, r) && b.square[f * 9 + r] == makePiece(by, Knight)) return true;
+        if (onBoard(f, r) && b.piece[f * 9 + r] == makePiece(by, Knight)) return true;
+    }
+    return false;
+}
+
+// Whether the piece on `from` attacks square `to`.
+inline bool attacksSquare(const Board& b, Square from, Square to) {
+    const int p = b.piece[from];
+    const Color c = static_cast<Color>(colorOf(p));
+    for (const Step st : steps(typeOf(p))) {
+        const Step o = oriented(st, c);
+        if (fileOf(from) + o.file == fileOf(to) && rankOf(from) + o.rank == rankOf(to)) return true;
+    }
+    for (const Step st : slides(typeOf(p))) {
+        const Step o = oriented(st, c);
+        for (int f = fileOf(from) + o.file, r = rankOf(from) + o.rank; onBoard(f, r); f += o.file, r += o.rank) {
+            if (f * 9 + r == to) return true;
+            if (b.piece[f * 9 + r] != NoPiece) break;
+        }
     }
     return false;
 }
 
 inline Square kingOf(const Board& b, Color c) {
     for (Square s = 0; s < SquareCount; ++s)
-        if (b.square[s] == makePiece(c, King)) return s;
+        if (b.piece[s] == makePiece(c, King)) return s;
     return SquareNone;
 }
 
 inline bool inCheck(const Board& b) { return attacked(b, kingOf(b, b.side), oppositeColor(b.side)); }
-
-inline Board play(const Board& b, Move m) {
-    Board n = b;
-    const Color us = b.side;
-    if (m.isDrop()) {
-        --n.hand[us][m.droppedType()];
-        n.square[m.to()] = makePiece(us, m.droppedType());
-    } else {
-        const int captured = b.square[m.to()];
-        if (captured != NoPiece) {
-            const int t = typeOf(captured);
-            ++n.hand[us][t > King ? t - PromotionOffset : t];
-        }
-        const int moved = b.square[m.from()];
-        n.square[m.to()] = m.isPromotion() ? moved + PromotionOffset : moved;
-        n.square[m.from()] = NoPiece;
-    }
-    n.side = oppositeColor(us);
-    return n;
-}
 
 // Every move by the movement and drop rules (two pawns on a file included),
 // whether or not it leaves the mover's king attacked or mates by a pawn drop.
@@ -134,11 +128,11 @@ inline std::vector<Move> pseudoLegalMoves(const Board& b) {
     const Color us = b.side;
     std::vector<Move> pseudo;
     for (Square from = 0; from < SquareCount; ++from) {
-        const int p = b.square[from];
+        const int p = b.piece[from];
         if (p == NoPiece || colorOf(p) != us) continue;
         const PieceType pt = static_cast<PieceType>(typeOf(p));
         auto add = [&](Square to) {
-            const PieceType captured = static_cast<PieceType>(typeOf(b.square[to]));
+            const PieceType captured = static_cast<PieceType>(typeOf(b.piece[to]));
             const bool may = canPromote(pt) && (inZone(us, from) || inZone(us, to));
             const bool must = ((pt == Pawn || pt == Lance) && relRank(us, to) == 0) || (pt == Knight && relRank(us, to) <= 1);
             if (may) pseudo.push_back(makeBoardMove(pt, from, to, captured, true));
@@ -147,12 +141,12 @@ inline std::vector<Move> pseudoLegalMoves(const Board& b) {
         for (const Step st : steps(pt)) {
             const Step o = oriented(st, us);
             const int f = fileOf(from) + o.file, r = rankOf(from) + o.rank;
-            if (onBoard(f, r) && (b.square[f * 9 + r] == NoPiece || colorOf(b.square[f * 9 + r]) != us)) add(f * 9 + r);
+            if (onBoard(f, r) && (b.piece[f * 9 + r] == NoPiece || colorOf(b.piece[f * 9 + r]) != us)) add(f * 9 + r);
         }
         for (const Step st : slides(pt)) {
             const Step o = oriented(st, us);
             for (int f = fileOf(from) + o.file, r = rankOf(from) + o.rank; onBoard(f, r); f += o.file, r += o.rank) {
-                const int q = b.square[f * 9 + r];
+                const int q = b.piece[f * 9 + r];
                 if (q != NoPiece && colorOf(q) == us) break;
                 add(f * 9 + r);
                 if (q != NoPiece) break;
@@ -160,14 +154,14 @@ inline std::vector<Move> pseudoLegalMoves(const Board& b) {
         }
     }
     for (const PieceType pt : {Pawn, Lance, Knight, Silver, Gold, Bishop, Rook}) {
-        if (b.hand[us][pt] == 0) continue;
+        if (b.hand[us][pieceTypeToHandPiece(pt)] == 0) continue;
         for (Square to = 0; to < SquareCount; ++to) {
-            if (b.square[to] != NoPiece) continue;
+            if (b.piece[to] != NoPiece) continue;
             if ((pt == Pawn || pt == Lance) && relRank(us, to) == 0) continue;
             if (pt == Knight && relRank(us, to) <= 1) continue;
             if (pt == Pawn) {
                 bool twoPawns = false;
-                for (int r = 0; r < 9; ++r) twoPawns |= b.square[fileOf(to) * 9 + r] == makePiece(us, Pawn);
+                for (int r = 0; r < 9; ++r) twoPawns |= b.piece[fileOf(to) * 9 + r] == makePiece(us, Pawn);
                 if (twoPawns) continue;
             }
             pseudo.push_back(makeDropMove(pt, to));
@@ -184,56 +178,12 @@ inline std::vector<Move> legalMoves(const Board& b, bool pawnDropMateRule) {
     const Color us = b.side, them = oppositeColor(us);
     std::vector<Move> legal;
     for (const Move m : pseudoLegalMoves(b)) {
-        const Board n = play(b, m);
+        const Board n = b.after(m);
         if (attacked(n, kingOf(n, us), them)) continue;
         if (pawnDropMateRule && m.isDrop() && m.droppedType() == Pawn && inCheck(n) && !hasLegalMove(n)) continue;
         legal.push_back(m);
     }
     return legal;
-}
-
-inline Board fromPosition(const Position& pos) {
-    Board b;
-    for (Square s = 0; s < SquareCount; ++s) b.square[s] = pos.piece(s);
-    for (const Color c : {Black, White})
-        for (int hp = 0; hp < HandPieceCount; ++hp)
-            b.hand[c][handPieceToPieceType(static_cast<HandPiece>(hp))] =
-                static_cast<int>(pos.handOf(c).numOf(static_cast<HandPiece>(hp)));
-    b.side = pos.turn();
-    return b;
-}
-
-inline std::string toSfen(const Board& b) {
-    static const char letters[] = " PLNSBRGK";
-    std::string s;
-    for (int r = 0; r < 9; ++r) {
-        int empty = 0;
-        for (int f = 8; f >= 0; --f) {
-            const int p = b.square[f * 9 + r];
-            if (p == NoPiece) {
-                ++empty;
-                continue;
-            }
-            if (empty) s += static_cast<char>('0' + empty);
-            empty = 0;
-            const int t = typeOf(p);
-            if (t > King) s += '+';
-            const char letter = letters[t > King ? t - PromotionOffset : t];
-            s += colorOf(p) == Black ? letter : static_cast<char>(letter - 'A' + 'a');
-        }
-        if (empty) s += static_cast<char>('0' + empty);
-        if (r < 8) s += '/';
-    }
-    s += b.side == Black ? " b " : " w ";
-    std::string hands;
-    for (const Color c : {Black, White})
-        for (const int t : {Rook, Bishop, Gold, Silver, Knight, Lance, Pawn}) {
-            const int n = b.hand[c][t];
-            if (n == 0) continue;
-            if (n > 1) hands += std::to_string(n);
-            hands += c == Black ? letters[t] : static_cast<char>(letters[t] - 'A' + 'a');
-        }
-    return s + (hands.empty() ? "-" : hands) + " 1";
 }
 
 }  // namespace reference

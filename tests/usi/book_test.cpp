@@ -149,6 +149,8 @@ TEST(BookMove, RestoresTheFullMoveWord) {
         {"pawn drop", StartSfen, bits(81, sq(5, 'e')), 10408},
         {"drop ignores a promotion bit", StartSfen, bits(81, sq(5, 'e'), true), 10408},
         {"gold drop", StartSfen, bits(87, sq(5, 'e')), (87u << 7) | 40u},
+        {"bit 15 is not part of the move", StartSfen, static_cast<uint16_t>(bits(sq(7, 'g'), sq(7, 'f')) | 0x8000),
+         73275},
         {"origin 80 is square 9i", StartSfen, bits(80, sq(9, 'h')), 79u | (80u << 7) | (2u << 16)},
         {"dragon without promotion", dragon, bits(sq(5, 'e'), sq(5, 'b')), 37u | (40u << 7) | (14u << 16)},
         {"dragon captures gold", dragon, bits(sq(5, 'e'), sq(5, 'c')),
@@ -304,6 +306,12 @@ TEST_F(BookProbe, WeightedChoiceFollowsCounts) {
     EXPECT_EQ(seen.count(W7g7f), 0u);
     EXPECT_NEAR(seen[W2g2f] / double(n), 0.5, 0.05);
     EXPECT_NEAR(seen[0] / double(n), 0.5, 0.05);
+
+    // With pickBest the largest count, when first, is taken, but a later
+    // smaller record still replaces it by the random test: 1 in 4 here.
+    seen = tally(write("d.bin", bytesOf({{key_, P7g7f, 3, 0}, {key_, P2g2f, 1, 0}})), true, n);
+    EXPECT_EQ(seen[W7g7f] + seen[W2g2f], n);
+    EXPECT_NEAR(seen[W2g2f] / double(n), 0.25, 0.05);
 }
 
 TEST_F(BookProbe, PickBestTakesTheLargestCountReachedLast) {

@@ -119,6 +119,13 @@ protected:
     void SetUp() override { USI::init(Options); }
     void TearDown() override { USI::init(Options); }
 
+    // The table as registered, but every option counting its callback runs.
+    static void initCounting() {
+        USI::init(Options);
+        for (auto& entry : Options) entry.second.onChange = countCall;
+        g_calls = 0;
+    }
+
     static std::string run(const std::string& args) {
         std::ostringstream captured;
         std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
@@ -134,37 +141,42 @@ TEST_F(SetOption, NamesValuesAndRefusals) {
         std::string args;  // the line after "setoption"
         std::string option;
         std::string textAfter;
+        bool callbackRuns;  // accepted: the option's callback runs once
     };
     const std::vector<Case> cases = {
-        {"name usi_hash value 128", "USI_Hash", "128"},
-        {"name USI_HASH value 1", "USI_Hash", "1"},
-        {"name USI_Hash value 0", "USI_Hash", "64"},
-        {"name USI_Hash value 1048577", "USI_Hash", "64"},
-        {"name USI_Hash value 4294967360", "USI_Hash", "64"},
-        {"name USI_Hash value 1048576", "USI_Hash", "1048576"},
-        {"name USI_Hash", "USI_Hash", "64"},
-        {"name OwnBook", "OwnBook", "false"},
-        {"name OwnBook value True", "OwnBook", "false"},
-        {"name OwnBook value true", "OwnBook", "true"},
-        {"name Book_File value my   book.bin", "Book_File", "my book.bin"},
-        {"name Book_File value a value b", "Book_File", "a value b"},
-        {"name Book_File value", "Book_File", "book/20150503/book.bin"},
-        {"name Byoyomi_Margin value 250ms", "Byoyomi_Margin", "250ms"},
-        {"name Byoyomi_Margin value soon", "Byoyomi_Margin", "soon"},
-        {"name MultiPV value soon", "MultiPV", "1"},
-        {"name Contempt value -100", "Contempt", "-100"},
-        {"name Contempt value -101", "Contempt", "0"},
-        {"whatever Threads value 3", "Threads", "3"},
-        {"name Threads value 129", "Threads", Options["Threads"].defaultText},
-        {"  name   NODESTIME   value   77  ", "nodestime", "77"},
+        {"name usi_hash value 128", "USI_Hash", "128", true},
+        {"name USI_HASH value 1", "USI_Hash", "1", true},
+        {"name USI_Hash value 0", "USI_Hash", "64", false},
+        {"name USI_Hash value 1048577", "USI_Hash", "64", false},
+        {"name USI_Hash value 4294967360", "USI_Hash", "64", false},
+        {"name USI_Hash value 1048576", "USI_Hash", "1048576", true},
+        {"name USI_Hash", "USI_Hash", "64", false},
+        // A button runs with no value (the protocol's form) and with any value.
+        {"name Clear_Hash", "Clear_Hash", "", true},
+        {"name clear_hash value now please", "Clear_Hash", "", true},
+        {"name OwnBook", "OwnBook", "false", false},
+        {"name OwnBook value True", "OwnBook", "false", false},
+        {"name OwnBook value true", "OwnBook", "true", true},
+        {"name Book_File value my   book.bin", "Book_File", "my book.bin", true},
+        {"name Book_File value a value b", "Book_File", "a value b", true},
+        {"name Book_File value", "Book_File", "book/20150503/book.bin", false},
+        {"name Byoyomi_Margin value 250ms", "Byoyomi_Margin", "250ms", true},
+        {"name Byoyomi_Margin value soon", "Byoyomi_Margin", "soon", true},
+        {"name MultiPV value soon", "MultiPV", "1", false},
+        {"name Contempt value -100", "Contempt", "-100", true},
+        {"name Contempt value -101", "Contempt", "0", false},
+        {"whatever Threads value 3", "Threads", "3", true},
+        {"name Threads value 129", "Threads", Options["Threads"].defaultText, false},
+        {"  name   NODESTIME   value   77  ", "nodestime", "77", true},
     };
     for (const auto& c : cases) {
-        USI::init(Options);
+        initCounting();
         EXPECT_EQ(run(c.args), "") << c.args;
         const auto it = Options.find(c.option);
         ASSERT_NE(it, Options.end());
         EXPECT_EQ(it->first, c.option) << "registered name kept";
         EXPECT_EQ(it->second.currentText, c.textAfter) << c.args;
+        EXPECT_EQ(g_calls, c.callbackRuns ? 1 : 0) << c.args;
     }
     EXPECT_EQ(Options.size(), 21u);
 }
