@@ -17,6 +17,9 @@ uint64_t mix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// "5i" and the like: file digit, rank letter.
+Square usiSquare(const char* text) { return (text[0] - '1') * 9 + (text[1] - 'a'); }
+
 // Once per run: the keys, and whole KPP planes and KKP rows of the king
 // squares used, filled with noise so that the reads go to real memory rather
 // than to the shared zero page.
@@ -24,8 +27,8 @@ void fillTables() {
     static bool done = false;
     if (done) return;
     done = true;
-    const Square blackKings[] = {44, 35};  // 5i, 4h
-    const Square whiteKings[] = {36};      // 5a
+    const Square blackKings[] = {usiSquare("5i"), usiSquare("4h")};  // before and after the king move
+    const Square whiteKings[] = {usiSquare("5a")};
     for (Square bk : blackKings)
         for (Square wk : whiteKings) {
             for (Square k : {bk, Square(80 - wk)})
@@ -43,8 +46,7 @@ void fillTables() {
 }
 
 Move usiMove(const Position& pos, const char* text) {
-    auto sq = [](char f, char r) { return (f - '1') * 9 + (r - 'a'); };
-    const Square from = sq(text[0], text[1]), to = sq(text[2], text[3]);
+    const Square from = usiSquare(text), to = usiSquare(text + 2);
     return makeBoardMove(pieceToPieceType(pos.piece(from)), from, to, pieceToPieceType(pos.piece(to)),
                          text[4] == '+');
 }

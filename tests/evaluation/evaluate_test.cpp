@@ -11,10 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "evaluation/evaluate.hpp"
 #include "evaluation/evaluater.hpp"
 #include "search/searchRecords.hpp"
+#include "support/boardText.hpp"
 
 namespace {
 
@@ -103,6 +105,16 @@ EvalPair kkpValue(uint64_t salt, Square bk, Square wk, KppIndex f) {
     if (self == mirror) board = 0;
     else if (self != canonical) board = 0u - board;
     return {static_cast<int32_t>(board), static_cast<int32_t>(h >> 32)};
+}
+
+// Any values at all: asymmetric, nonzero diagonal, KKP not colour-symmetric.
+EvalPair16 kppLawless(uint64_t salt, Square k, KppIndex a, KppIndex b) {
+    const uint64_t h = mix(salt ^ ((uint64_t(k) * 1548 + a) * 1548 + b));
+    return {static_cast<int16_t>(h), static_cast<int16_t>(h >> 16)};
+}
+EvalPair kkpLawless(uint64_t salt, Square bk, Square wk, KppIndex f) {
+    const uint64_t h = mix(~salt ^ ((uint64_t(bk) * 81 + wk) * 1548 + f));
+    return {static_cast<int32_t>(h), static_cast<int32_t>(h >> 32)};
 }
 
 // Both views of every non-king piece, board and hands, padded with feature 0
@@ -207,11 +219,13 @@ protected:
         for (Square k : {bk, Square(80 - wk)})
             for (KppIndex a : all) {
                 kppRows.insert(k * KppIndexCount + a);
-                for (KppIndex b : all) Evaluater::KPP[k][a][b] = kppValue(salt, k, a, b);
+                for (KppIndex b : all)
+                    Evaluater::KPP[k][a][b] = lawless ? kppLawless(salt, k, a, b) : kppValue(salt, k, a, b);
             }
         for (auto [x, y] : {std::pair<Square, Square>(bk, wk), std::pair<Square, Square>(80 - wk, 80 - bk)}) {
             kkpRows.insert(x * SquareCount + y);
-            for (KppIndex a : all) Evaluater::KKP[x][y][a] = kkpValue(salt, x, y, a);
+            for (KppIndex a : all)
+                Evaluater::KKP[x][y][a] = lawless ? kkpLawless(salt, x, y, a) : kkpValue(salt, x, y, a);
         }
         noteCached(pos);
     }
@@ -219,6 +233,7 @@ protected:
     void noteCached(const Position& pos) { cachedKeys.insert(pos.getKey() >> 1); }
 
     uint64_t salt = 0x5eed;
+    bool lawless = false;  // tables without the symmetries
     std::set<int> kppRows, kkpRows;
     std::set<Key> cachedKeys;
 };
@@ -387,74 +402,47 @@ TEST_F(EvalTables, BothBuildsScoreTheSame) {
 
 // ---- Lines of moves ----
 
-Square squareFromUSI(char file, char rank) { return (file - '1') * 9 + (rank - 'a'); }
-
-// "7g7f", "8h2b+", "P*5e": the move word read off the board.
-Move moveFromUSI(const Position& pos, const std::string& text) {
-    if (text[1] == '*') {
-        const std::string letters = "PLNSBRG";
-        const PieceType types[] = {Pawn, Lance, Knight, Silver, Bishop, Rook, Gold};
-        return makeDropMove(types[letters.find(text[0])], squareFromUSI(text[2], text[3]));
-    }
-    const Square from = squareFromUSI(text[0], text[1]), to = squareFromUSI(text[2], text[3]);
-    return makeBoardMove(pieceToPieceType(pos.piece(from)), from, to, pieceToPieceType(pos.piece(to)),
-                         text.size() == 5 && text[4] == '+');
+// The engine's legal moves: random lines may take any of them, pawn drops
+// that check included.
+std::vector<Move> legalMoves(const Position& pos) {
+    ExtMove list[MoveListCapacity];
+    const ExtMove* end = generateMoves<AllLegal>(list, pos);
+    std::vector<Move> moves;
+    for (const ExtMove* e = list; e != end; ++e) moves.push_back(e->move);
+    return moves;
 }
 
-// Every legal move, by brute force: each piece's attacks, each drop to an
-// empty square within the placement rules, kept when the mover's king is not
-// attacked afterwards.  Pawn drops that check are left out, so no pawn-drop
-// mate needs deciding.
-std::vector<Move> legalMoves(Position& pos) {
-    const Color us = pos.turn(), them = oppositeColor(us);
-    std::vector<Move> candidates;
-    for (Square from = 0; from < SquareCount; ++from) {
-        const Piece p = pos.piece(from);
-        if (p == NoPiece || pieceToColor(p) != us) continue;
-        const PieceType pt = pieceToPieceType(p);
-        Bitboard targets = Position::attacksFrom(pt, us, from, pos.occupiedBB()).andNot(pos.bbOf(us));
-        while (targets.isAny()) {
-            const Square to = targets.pop();
-            const PieceType captured = pieceToPieceType(pos.piece(to));
-            const int rTo = relativeRank(us, makeRank(to)), rFrom = relativeRank(us, makeRank(from));
-            const bool mayPromote = canPromote(pt) && (rTo <= Rank3 || rFrom <= Rank3);
-            const bool mustPromote = ((pt == Pawn || pt == Lance) && rTo == Rank1) || (pt == Knight && rTo <= Rank2);
-            if (!mustPromote) candidates.push_back(makeBoardMove(pt, from, to, captured, false));
-            if (mayPromote) candidates.push_back(makeBoardMove(pt, from, to, captured, true));
-        }
+// A random legal move, king moves and captures favoured; NoMove when there is none.
+Move randomMove(const Position& pos, std::mt19937_64& rng) {
+    const std::vector<Move> moves = legalMoves(pos);
+    if (moves.empty()) return NoMove;
+    std::vector<Move> kings, captures;
+    for (Move m : moves) {
+        if (!m.isDrop() && m.movedType() == King) kings.push_back(m);
+        if (m.isCapture()) captures.push_back(m);
     }
-    for (int hp = 0; hp < HandPieceCount; ++hp) {
-        if (!pos.handOf(us).exists(static_cast<HandPiece>(hp))) continue;
-        const PieceType pt = handPieceToPieceType(static_cast<HandPiece>(hp));
-        for (Square to = 0; to < SquareCount; ++to) {
-            if (pos.piece(to) != NoPiece) continue;
-            const int r = relativeRank(us, makeRank(to));
-            if ((pt == Pawn || pt == Lance) && r == Rank1) continue;
-            if (pt == Knight && r <= Rank2) continue;
-            if (pt == Pawn) {
-                bool twoPawns = false;
-                for (int rank = 0; rank < 9; ++rank)
-                    twoPawns |= pos.piece(makeFile(to) * 9 + rank) == makePiece(us, Pawn);
-                if (twoPawns) continue;
-            }
-            candidates.push_back(makeDropMove(pt, to));
-        }
-    }
-    std::vector<Move> legal;
-    for (Move m : candidates) {
-        StateInfo st;
-        pos.doMove(m, st);
-        const bool pawnDropCheck = m.isDrop() && m.droppedType() == Pawn && pos.inCheck();
-        const bool ok = !pos.attackersToIsAny(them, pos.kingSquareOf(us)) && !pawnDropCheck;
-        pos.undoMove(m);
-        if (ok) legal.push_back(m);
-    }
-    return legal;
+    const unsigned pick = rng() % 10;
+    const std::vector<Move>& from =
+        pick < 3 && !kings.empty() ? kings : pick < 6 && !captures.empty() ? captures : moves;
+    return from[rng() % from.size()];
 }
 
 // The roads an incremental update can take, counted to show each was walked.
 enum Road { QuietRoad, CaptureRoad, DropRoad, PromotionRoad, BlackKingRoad, BlackKingCaptureRoad,
             WhiteKingRoad, WhiteKingCaptureRoad, NullRoad, RoadCount };
+
+const char* const RoadNames[RoadCount] = {"quiet", "capture", "drop", "promotion", "Black king",
+                                          "Black king capture", "White king", "White king capture", "null"};
+
+std::vector<std::string> lineStarts() {
+    return {
+        DefaultStartPositionSFEN,
+        "ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL b Bb 1",
+        "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
+        // Fewer than 38 pieces: empty slots take part with feature 0.
+        "3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1",
+    };
+}
 
 class EvalLines : public EvalTables {
 protected:
@@ -517,17 +505,8 @@ protected:
                 ss = child;
                 continue;
             }
-            const std::vector<Move> moves = legalMoves(pos);
-            if (moves.empty()) break;
-            std::vector<Move> kings, captures;
-            for (Move m : moves) {
-                if (!m.isDrop() && m.movedType() == King) kings.push_back(m);
-                if (m.isCapture()) captures.push_back(m);
-            }
-            const unsigned pick = rng() % 10;
-            const std::vector<Move>& from =
-                pick < 3 && !kings.empty() ? kings : pick < 6 && !captures.empty() ? captures : moves;
-            const Move m = from[rng() % from.size()];
+            const Move m = randomMove(pos, rng);
+            if (m == NoMove) break;
             const Color us = pos.turn();
             pos.doMove(m, states[ply]);
             ss->currentMove = m;
@@ -573,19 +552,10 @@ protected:
 // Along random lines the incremental parts equal the full computation and the
 // parts summed from their definition at every ply, and the cache returns them.
 TEST_F(EvalLines, IncrementalEqualsFullAndCachedAlongRandomLines) {
-    const std::string starts[] = {
-        DefaultStartPositionSFEN,
-        "ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL b Bb 1",
-        "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
-        // Fewer than 38 pieces: empty slots take part with feature 0.
-        "3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1",
-    };
     std::mt19937_64 rng(20240601);
     for (int round = 0; round < 6; ++round)
-        for (const std::string& sfen : starts) walk(sfen, rng);
-    const char* names[] = {"quiet", "capture", "drop", "promotion", "Black king", "Black king capture",
-                           "White king", "White king capture", "null"};
-    for (int r = 0; r < RoadCount; ++r) EXPECT_GT(roads[r], 0) << names[r];
+        for (const std::string& sfen : lineStarts()) walk(sfen, rng);
+    for (int r = 0; r < RoadCount; ++r) EXPECT_GT(roads[r], 0) << RoadNames[r];
 }
 
 // Two move orders to one position: the second finds the entry the first wrote.
@@ -602,7 +572,7 @@ TEST_F(EvalLines, TranspositionsShareTheCacheEntry) {
     Search::evaluate(pa, &stack[1]);
     for (size_t i = 0; i < a.size(); ++i) {
         const Features before = featuresOf(pa);
-        const Move m = moveFromUSI(pa, a[i]);
+        const Move m = usiMove(pa, a[i]);
         pa.doMove(m, sa[i]);
         stack[1 + i].currentMove = m;
         stack[2 + i].evalComponents.markNotComputed();
@@ -610,7 +580,7 @@ TEST_F(EvalLines, TranspositionsShareTheCacheEntry) {
         Search::evaluate(pa, &stack[2 + i]);
     }
     for (size_t i = 0; i < b.size(); ++i) {
-        const Move m = moveFromUSI(pb, b[i]);
+        const Move m = usiMove(pb, b[i]);
         pb.doMove(m, sb[i]);
     }
     ASSERT_EQ(pb.getKey(), pa.getKey());
@@ -618,6 +588,165 @@ TEST_F(EvalLines, TranspositionsShareTheCacheEntry) {
     FreshNode n;
     EXPECT_EQ(Search::evaluate(pb, n.node()), referenceScore(referenceParts(pb), pb.turn()));
     expectParts(n.record(), referenceParts(pb), "transposed");
+}
+
+
+// ---- The roads by their formulas, for tables of any content ----
+
+// Parts summed in 64 bits and compared modulo 2^32.
+struct Sums {
+    int64_t v[3][2] = {};
+};
+template <typename Entry>
+void add(int64_t* to, const Entry& e, int64_t sign = 1) {
+    to[0] += sign * e.board;
+    to[1] += sign * e.turn;
+}
+// Every pair of slots, the later slot's feature first.
+void addAllPairs(int64_t* to, Square k, const int32_t* list) {
+    for (int i = 1; i < NonKingPieceCount; ++i)
+        for (int j = 0; j < i; ++j) add(to, Evaluater::KPP[k][list[i]][list[j]]);
+}
+void addRow(int64_t* to, Square k, KppIndex f, const int32_t* list, int64_t sign) {
+    for (int j = 0; j < NonKingPieceCount; ++j) add(to, Evaluater::KPP[k][f][list[j]], sign);
+}
+struct SlotChange {
+    int slot;
+    KppIndex now, before;
+};
+// One king's change for one or two changed slots (the captured piece second),
+// with the old values written into a copy of the list as the formula has it.
+void addDelta(int64_t* to, Square k, const int32_t* list, const std::vector<SlotChange>& ch) {
+    int32_t old[NonKingPieceCount];
+    std::copy(list, list + NonKingPieceCount, old);
+    for (auto c = ch.rbegin(); c != ch.rend(); ++c) old[c->slot] = c->before;
+    for (const SlotChange& c : ch) addRow(to, k, c.now, list, 1);
+    for (const SlotChange& c : ch) addRow(to, k, c.before, old, -1);
+    if (ch.size() == 2) {
+        add(to, Evaluater::KPP[k][ch[0].now][ch[1].now], -1);
+        add(to, Evaluater::KPP[k][ch[0].before][ch[1].before]);
+    }
+}
+Sums literalFull(const Position& pos) {
+    const EvalList& l = pos.getEvalList();
+    const Square bk = pos.kingSquareOf(Black), wk = pos.kingSquareOf(White);
+    Sums r;
+    addAllPairs(r.v[0], bk, l.blackView);
+    addAllPairs(r.v[1], 80 - wk, l.whiteView);
+    add(r.v[2], Evaluater::KK[bk][wk]);
+    for (int i = 0; i < NonKingPieceCount; ++i) add(r.v[2], Evaluater::KKP[bk][wk][l.blackView[i]]);
+    r.v[2][0] += int64_t(pos.material()) * 32;
+    return r;
+}
+// The road the last move takes from the parent's parts.
+Sums literalRoad(const Position& pos, const EvalComponents& parent, Move last) {
+    const EvalList& l = pos.getEvalList();
+    const EvalListChanges& ec = pos.state()->evalChanges;
+    const Square bk = pos.kingSquareOf(Black), wk = pos.kingSquareOf(White);
+    const bool king = last.movedType() == King;
+    std::vector<SlotChange> chB, chW;
+    for (int i = king ? 1 : 0; i < static_cast<int>(ec.changeCount); ++i) {
+        const EvalListChange& c = ec.changes[i];
+        chB.push_back({ec.changedSlots[i], c.newBlackView, c.oldBlackView});
+        chW.push_back({ec.changedSlots[i], c.newWhiteView, c.oldWhiteView});
+    }
+    Sums r;
+    for (int i = 0; i < 3; ++i) r.v[i][0] = parent.parts[i].board, r.v[i][1] = parent.parts[i].turn;
+    if (king && pos.turn() == White) {
+        const Sums full = literalFull(pos);
+        std::copy(&full.v[0][0], &full.v[0][0] + 2, r.v[0]);
+        std::copy(&full.v[2][0], &full.v[2][0] + 2, r.v[2]);
+        addDelta(r.v[1], 80 - wk, l.whiteView, chW);
+    } else if (king) {
+        r.v[1][0] = r.v[1][1] = 0;
+        addAllPairs(r.v[1], 80 - wk, l.whiteView);
+        r.v[2][0] = Evaluater::KK[bk][wk].board + int64_t(pos.material()) * 32;
+        r.v[2][1] = Evaluater::KK[bk][wk].turn;
+        for (int i = 0; i < NonKingPieceCount; ++i) {
+            const EvalPair e = Evaluater::KKP[80 - wk][80 - bk][l.whiteView[i]];
+            r.v[2][0] -= e.board;
+            r.v[2][1] += e.turn;
+        }
+        addDelta(r.v[0], bk, l.blackView, chB);
+    } else {
+        addDelta(r.v[0], bk, l.blackView, chB);
+        addDelta(r.v[1], 80 - wk, l.whiteView, chW);
+        for (const SlotChange& c : chB) {
+            add(r.v[2], Evaluater::KKP[bk][wk][c.now]);
+            add(r.v[2], Evaluater::KKP[bk][wk][c.before], -1);
+        }
+        r.v[2][0] += (int64_t(pos.material()) - pos.state()->previous->material) * 32;
+    }
+    return r;
+}
+bool sameParts(const EvalComponents& ec, const Sums& r) {
+    for (int i = 0; i < 3; ++i)
+        if (static_cast<uint32_t>(ec.parts[i].board) != static_cast<uint32_t>(r.v[i][0]) ||
+            static_cast<uint32_t>(ec.parts[i].turn) != static_cast<uint32_t>(r.v[i][1]))
+            return false;
+    return true;
+}
+
+// With tables that lack the symmetries (asymmetric KPP with a nonzero
+// diagonal, KKP not colour-symmetric) every road still yields exactly what its
+// formula says, old values put into the list and all; such tables only make
+// the roads disagree with each other.
+TEST_F(EvalLines, RoadsFollowTheirFormulasWhateverTheTables) {
+    lawless = true;
+    std::mt19937_64 rng(77);
+    int disagreeWithFull = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& sfen : lineStarts()) {
+            Position pos = positionFrom(sfen);
+            Stack stack[MaxPlies + 2];
+            std::memset(static_cast<void*>(stack), 0, sizeof(stack));
+            for (Stack& s : stack) s.evalComponents.markNotComputed();
+            StateInfo states[MaxPlies];
+            Stack* ss = &stack[1];
+            fill(pos);
+            Search::computeEvalComponents(pos, ss);
+            EXPECT_TRUE(sameParts(ss->evalComponents, literalFull(pos))) << sfen;
+            for (int ply = 0; ply < MaxPlies / 2; ++ply) {
+                const Move m = randomMove(pos, rng);
+                if (m == NoMove) break;
+                const Features before = featuresOf(pos);
+                const Color us = pos.turn();
+                pos.doMove(m, states[ply]);
+                ss->currentMove = m;
+                fill(pos, &before);
+                Search::computeEvalComponents(pos, ss + 1);
+                EXPECT_TRUE(sameParts(ss[1].evalComponents, literalRoad(pos, ss->evalComponents, m)))
+                    << sfen << " ply " << ply + 1 << " " << m.toUSI();
+                disagreeWithFull += !sameParts(ss[1].evalComponents, literalFull(pos));
+                ++roads[roadOf(m, us)];
+                ++ss;
+            }
+        }
+    for (int r = 0; r < NullRoad; ++r) EXPECT_GT(roads[r], 0) << RoadNames[r];
+    EXPECT_GT(disagreeWithFull, 0);  // the tables do break the symmetries
+}
+
+// Records that cannot be updated along a move are computed in full: a parent
+// whose move is unknown, a position without the state before the move.
+TEST_F(EvalTables, UnusableParentsTakeTheFullComputation) {
+    Position pos = positionFrom(DefaultStartPositionSFEN);
+    const Features before = featuresOf(pos);
+    Stack ss[2];
+    std::memset(static_cast<void*>(ss), 0, sizeof(ss));
+    ss[0].evalComponents.parts[0] = {12345, 678};  // computed, but not this position's parent
+    ss[0].currentMove = usiMove(pos, "7g7f");
+    ss[1].evalComponents.markNotComputed();
+    fill(pos);
+    Search::computeEvalComponents(pos, &ss[1]);
+    expectParts(ss[1].evalComponents, referenceParts(pos), "no previous state");
+
+    StateInfo st;
+    pos.doMove(ss[0].currentMove, st);
+    fill(pos, &before);
+    ss[0].currentMove = NoMove;
+    ss[1].evalComponents.markNotComputed();
+    Search::computeEvalComponents(pos, &ss[1]);
+    expectParts(ss[1].evalComponents, referenceParts(pos), "no move");
 }
 
 }  // namespace
