@@ -213,6 +213,18 @@ TEST(EvasionList, RookCheckAlongAFile) {
                                         "S*5f", "S*5g"}));
 }
 
+TEST(EvasionList, EveryGroupInOrderWithItsPromotions) {
+    // Rook 6c checks the king on 1c along the third rank (2c banned).  Every
+    // group answers on 2c-5c or takes on 6c: the pawn promotes only, the lance
+    // and knight on the third rank both ways, the silver both ways, bishop and
+    // rook promote only, the gold plain.  File 3 holds a pawn: no P*3c.
+    EXPECT_EQ(usiOf<Evasions>("k8/9/3r4K/3GS1P2/5LN2/B8/9/7R1/9 b GP 1"),
+              (std::vector<std::string>{"1c1b", "1c1d", "1c2b", "1c2d", "3d3c+", "4e4c+", "4e4c", "3e2c+", "3e2c",
+                                        "3e4c+", "3e4c", "5d4c+", "5d4c", "5d5c+", "5d5c", "5d6c+", "5d6c", "9f6c+",
+                                        "2h2c+", "6d5c", "6d6c", "P*2c", "P*4c", "P*5c", "G*2c", "G*3c", "G*4c",
+                                        "G*5c"}));
+}
+
 TEST(EvasionList, OnlyKingMovesInDoubleCheck) {
     // Rook 5e on the file and bishop 1e on the diagonal: 5h and 4h are banned.
     EXPECT_EQ(usiOf<Evasions>("8k/9/9/9/4r3b/9/G8/9/4K4 b G 1"), (std::vector<std::string>{"5i4i", "5i6h", "5i6i"}));
@@ -323,19 +335,9 @@ Words without(const Words& words, const std::function<bool(Move)>& drop) {
     return out;
 }
 
-// Non-promotions the evasion list never writes: a pawn into the zone, a bishop
-// or rook that may promote, a lance to the second-last rank.
-bool evasionsOmit(Move m, Color us) {
-    if (m.isDrop() || m.isPromotion()) return false;
-    const PieceType pt = m.movedType();
-    const int toRank = reference::relRank(us, m.to());
-    return (pt == Pawn && toRank <= 2) || (pt == Lance && toRank == 1) ||
-           ((pt == Bishop || pt == Rook) && (reference::inZone(us, m.from()) || toRank <= 2));
-}
-
 // The three search lists also leave out a quiet lance move to the third rank.
 bool searchListsOmit(Move m, Color us) {
-    return evasionsOmit(m, us) || (!m.isDrop() && !m.isPromotion() && !m.isCapture() && m.movedType() == Lance &&
+    return reference::evasionsOmit(m, us) || (!m.isDrop() && !m.isPromotion() && !m.isCapture() && m.movedType() == Lance &&
                                    reference::relRank(us, m.to()) == 2);
 }
 
@@ -377,7 +379,7 @@ Words expectedEvasions(const reference::Board& board, const Words& refPseudo, co
             if (m.isDrop()) {
                 const bool mates = m.droppedType() == Pawn && !std::binary_search(refLegal.begin(), refLegal.end(), w);
                 if (isBetween(m.to()) && !mates) expected.push_back(w);
-            } else if (m.movedType() != King && (m.to() == c || isBetween(m.to())) && !evasionsOmit(m, us)) {
+            } else if (m.movedType() != King && (m.to() == c || isBetween(m.to())) && !reference::evasionsOmit(m, us)) {
                 expected.push_back(w);
             }
         }
@@ -405,7 +407,7 @@ void compareWithReference(const reference::Board& board, Coverage& coverage) {
 
     if (pos.inCheck()) {
         ++coverage.inCheck;
-        const Words expected = without(refLegal, [us](Move m) { return evasionsOmit(m, us); });
+        const Words expected = without(refLegal, [us](Move m) { return reference::evasionsOmit(m, us); });
         EXPECT_EQ(legal, expected);
         coverage.omittedEvasions += static_cast<int>(refLegal.size() - expected.size());
         const Words evasions = sorted(generate<Evasions>(pos));

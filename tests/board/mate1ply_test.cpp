@@ -264,6 +264,9 @@ const Case Cases[] = {
     {"pinned_capturer_takes_along_its_line", "4k4/9/3Sg4/9/9/9/9/9/4LK3 b G 1", "None"},
     {"pawn_drop_mate_is_never_returned", "7nk/9/6G2/7N1/9/9/9/9/4K4 b P 1", "None"},
     {"gold_instead_of_the_pawn", "7nk/9/6G2/7N1/9/9/9/9/4K4 b PG 1", "0012KI"},
+    // Their king boxed in on our back rank: the square "in front" of it is the
+    // next file's far corner, defended here by the gold on 7a.  Nothing checks.
+    {"no_lance_drop_in_front_of_a_back_rank_king", "K1G6/9/9/9/9/9/9/3gpg3/3sks3 b L 1", "None"},
     // Board moves.
     {"gold_move", "4k4/9/4PG3/9/9/9/9/9/4K4 b - 1", "4352KI"},
     {"rook_into_the_zone_promotes", "8k/6G1p/9/9/7R1/9/9/9/4K4 b - 1", "2521RY"},
@@ -277,6 +280,7 @@ const Case Cases[] = {
     {"unpinned_gold_moves", "4k4/9/K4G3/5N3/9/9/9/9/9 b - 1", "4352KI"},
     {"dragon_line_blocked_next_to_the_king", "6gk1/7p1/8+R/9/9/9/9/9/K7L b - 1", "None"},
     {"dragon_line_open", "6gk1/9/8+R/9/9/9/9/9/K7L b - 1", "1312RY"},
+    {"no_pawn_push_against_a_back_rank_king", "K1G6/3P5/9/9/9/9/9/3gpg3/3sks3 b - 1", "None"},
     // Side to move in check: no answer.
     {"in_check", "4k4/9/4P4/9/9/9/9/4r4/4K4 b G 1", "None"},
 };

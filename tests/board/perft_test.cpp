@@ -23,14 +23,6 @@ struct Leaves {
     uint64_t omitted = 0;  // reached through at least one omitted evasion
 };
 
-bool isOmittedEvasion(Move m, Color us) {
-    if (m.isDrop() || m.isPromotion()) return false;
-    const PieceType pt = m.movedType();
-    const int toRank = reference::relRank(us, m.to());
-    return (pt == Pawn && toRank <= 2) || (pt == Lance && toRank == 1) ||
-           ((pt == Bishop || pt == Rook) && (reference::inZone(us, m.from()) || toRank <= 2));
-}
-
 // The legal moves the evasion list does not write, found by the naive generator.
 std::vector<Move> omittedEvasions(const Position& pos, const ExtMove* begin, const ExtMove* end) {
     std::vector<uint32_t> listed;
@@ -40,7 +32,7 @@ std::vector<Move> omittedEvasions(const Position& pos, const ExtMove* begin, con
     std::vector<Move> omitted;
     for (const Move m : legal) {
         if (std::binary_search(listed.begin(), listed.end(), m.value())) continue;
-        EXPECT_TRUE(isOmittedEvasion(m, pos.turn())) << m.toUSI() << " missing from the evasions";
+        EXPECT_TRUE(reference::evasionsOmit(m, pos.turn())) << m.toUSI() << " missing from the evasions";
         omitted.push_back(m);
     }
     EXPECT_EQ(listed.size() + omitted.size(), legal.size()) << "moves listed that are not legal";
@@ -89,13 +81,31 @@ TEST(Perft, StartPositionToDepth4) {
     }
 }
 
-// Slow (a few seconds in an optimised build): run it with
-//   unit_tests_baseline --gtest_also_run_disabled_tests --gtest_filter='Perft.*'
-TEST(Perft, DISABLED_StartPositionDepth5) {
+// Depth 5 takes under a second in an optimised build and many times that in a
+// debug or sanitizer build, which skip it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#if defined(NDEBUG) && defined(__OPTIMIZE__)
+constexpr bool OptimisedBuild = true;
+#else
+constexpr bool OptimisedBuild = false;
+#endif
+
+TEST(Perft, StartPositionDepth5) {
+    if (!OptimisedBuild || SanitizedBuild) GTEST_SKIP() << "depth 5 runs in optimised builds without sanitizers";
+    // The published figure; no position of this tree is in check with an omitted evasion.
     const Leaves leaves = perftFromStart(5);
-    EXPECT_EQ(leaves.listed + leaves.omitted, 19861490u);
-    RecordProperty("listed", static_cast<int>(leaves.listed));
-    RecordProperty("omitted", static_cast<int>(leaves.omitted));
+    EXPECT_EQ(leaves.listed, 19861490u);
+    EXPECT_EQ(leaves.omitted, 0u);
 }
 
 }  // namespace

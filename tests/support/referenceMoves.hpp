@@ -186,4 +186,14 @@ inline std::vector<Move> legalMoves(const Board& b, bool pawnDropMateRule) {
     return legal;
 }
 
+// Non-promotions the engine's evasion list never writes: a pawn into the zone,
+// a bishop or rook that may promote, a lance to the second-last rank.
+inline bool evasionsOmit(Move m, Color us) {
+    if (m.isDrop() || m.isPromotion()) return false;
+    const PieceType pt = m.movedType();
+    const int toRank = relRank(us, m.to());
+    return (pt == Pawn && toRank <= 2) || (pt == Lance && toRank == 1) ||
+           ((pt == Bishop || pt == Rook) && (inZone(us, m.from()) || toRank <= 2));
+}
+
 }  // namespace reference
