@@ -3,13 +3,13 @@
 
 #include "board/pieceScore.hpp"
 #include "board/position.hpp"
+#include "search/tt.hpp"
 
 namespace {
 
 // Cache hint for the transposition-table cluster of a new position, issued as
-// soon as its key is known.  The table does not exist yet: its code fills this
-// in; until then there is nothing to fetch.
-inline void prefetchTranspositionCluster(Key /*key*/) {}
+// soon as its key is known.
+inline void prefetchTranspositionCluster(Key key) { prefetchCluster(key); }
 
 inline void setBoardViews(EvalList& list, int slot, Piece p, Square sq) {
     list.blackView[slot] = kppBlackBoard(p, sq);

@@ -14,6 +14,8 @@
 #include "board/square.hpp"
 #include "evaluation/evaluate.hpp"
 
+class Position;
+
 using Depth = int32_t;
 
 constexpr int PlyLimit = 128;                // the deepest ply the search reaches
@@ -52,6 +54,13 @@ struct RootMove {
     // The whole move word counts, moved and captured types included.
     bool operator==(Move m) const { return pv[0] == m; }
     bool operator!=(Move m) const { return !(*this == m); }
+
+    // Rebuilds pv from the best moves in the transposition table, starting
+    // after the root move; pos (the thread's root position) is unchanged.
+    void extractPVFromTT(Position& pos);
+    // Appends the table's legal reply to a one-move pv; whether pv now holds
+    // at least two moves.
+    bool extract_ponder_from_tt(Position& pos);
 
     Score score;
     Score lastIterationScore;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "evaluation/evaluater.hpp"
+#include "search/tt.hpp"
 
 USI::OptionsMap Options;
 
@@ -90,11 +91,15 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
 
 void onEvalDir(const Option& o) { Evaluater::readSynthesized(o.currentText); }
 
+namespace {
+void onHashSize(const Option& o) { TT.resize(static_cast<uint64_t>(static_cast<int>(o))); }
+}  // namespace
+
 void init(OptionsMap& o) {
     constexpr int MaxInt = INT32_MAX;
-    // "USI_Hash", "Clear_Hash" and "Threads" get their callbacks when the
-    // transposition table and the thread pool exist.
-    o["USI_Hash"] = Option(64, 1, 1048576);
+    // "Clear_Hash" and "Threads" get their callbacks when the search and the
+    // thread pool exist.
+    o["USI_Hash"] = Option(64, 1, 1048576, onHashSize);
     o["Clear_Hash"] = Option();
     o["Book_File"] = Option("book/20150503/book.bin");
     o["Best_Book_Move"] = Option(false);

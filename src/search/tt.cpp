@@ -1,0 +1,89 @@
+#include "search/tt.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include "board/position.hpp"
+
+TranspositionTable TT;
+
+TranspositionTable::~TranspositionTable() { std::free(rawMemory_); }
+
+void TranspositionTable::resize(uint64_t mbSize) {
+    uint64_t newCount = 1;
+    while ((newCount << 1) <= ((mbSize << 20) >> 5)) newCount <<= 1;
+    if (newCount == clusterCount_) return;
+
+    clusterCount_ = newCount;
+    std::free(rawMemory_);
+    rawMemory_ = nullptr;
+    table_ = nullptr;
+    const uint64_t bytes = newCount * sizeof(TranspositionCluster) + 63;
+    void* mem = bytes / sizeof(TranspositionCluster) >= newCount ? std::calloc(bytes, 1) : nullptr;
+    if (mem == nullptr) {
+        std::cerr << "Failed to allocate " << mbSize << "MB for transposition table." << std::endl;
+        std::exit(1);
+    }
+    rawMemory_ = mem;
+    table_ = reinterpret_cast<TranspositionCluster*>((reinterpret_cast<uintptr_t>(mem) + 63) & ~uintptr_t(63));
+    // The clusters' lifetime begins here; default-initialising them writes
+    // nothing, so the block stays zero-filled.
+    for (uint64_t i = 0; i < newCount; ++i) ::new (static_cast<void*>(table_ + i)) TranspositionCluster;
+}
+
+void TranspositionTable::clear() {
+    if (table_ != nullptr) std::memset(static_cast<void*>(table_), 0, clusterCount_ * sizeof(TranspositionCluster));
+}
+
+TranspositionEntry* TranspositionTable::probe(Key key, bool& found) const {
+    const uint16_t tag = static_cast<uint16_t>(key >> 48);
+    TranspositionEntry* const tte = firstEntry(key)->entry;
+    const uint8_t gen = generation();
+    for (int i = 0; i < ClusterEntryCount; ++i) {
+        const uint16_t t = tte[i].keyTag();
+        if (t == 0) {
+            found = false;
+            return &tte[i];
+        }
+        if (t == tag) {
+            const uint8_t gb = tte[i].generationBound();
+            if ((gb & 0xfc) != gen)
+                tte[i].generationBound_.store(static_cast<uint8_t>(gen | (gb & 3)), std::memory_order_relaxed);
+            found = true;
+            return &tte[i];
+        }
+    }
+    // Full cluster without the key: the shallowest entry, eight plies less
+    // per generation of age; the earlier entry wins a tie.
+    TranspositionEntry* victim = tte;
+    auto worth = [gen](const TranspositionEntry& e) {
+        return e.depth() - 2 * ((259 + int(gen) - int(e.generationBound())) & 0xfc);
+    };
+    for (int i = 1; i < ClusterEntryCount; ++i)
+        if (worth(tte[i]) < worth(*victim)) victim = &tte[i];
+    found = false;
+    return victim;
+}
+
+int TranspositionTable::hashfull() const {
+    const uint8_t gen = generation();
+    int count = 0;
+    for (int i = 0; i < 333; ++i)
+        for (const TranspositionEntry& e : table_[i].entry)
+            if ((e.generationBound() & 0xfc) == gen) ++count;
+    return count;
+}
+
+Move restoreMove(const Position& pos, uint16_t move16) {
+    const Move m(move16);
+    if (m.isNone() || m.isDrop()) return m;
+    const Square from = m.from();
+    const Square to = m.to();
+    uint32_t v = move16 | (static_cast<uint32_t>(pos.piece(from) & 15) << 16);
+    // A torn or foreign entry may name a destination off the board: leave the
+    // captured type empty; moveIsPseudoLegal refuses such a word.
+    if (to < SquareCount) v |= static_cast<uint32_t>(pos.piece(to) & 15) << 20;
+    return Move(v);
+}
