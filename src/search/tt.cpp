@@ -78,12 +78,14 @@ int TranspositionTable::hashfull() const {
 
 Move restoreMove(const Position& pos, uint16_t move16) {
     const Move m(move16);
-    if (m.isNone() || m.isDrop()) return m;
-    const Square from = m.from();
-    const Square to = m.to();
-    uint32_t v = move16 | (static_cast<uint32_t>(pos.piece(from) & 15) << 16);
-    // A torn or foreign entry may name a destination off the board: leave the
-    // captured type empty; moveIsPseudoLegal refuses such a word.
-    if (to < SquareCount) v |= static_cast<uint32_t>(pos.piece(to) & 15) << 20;
-    return Move(v);
+    if (m.isNone()) return m;
+    // A torn entry, or one of another position with the same tag, may hold a
+    // word no writer makes: bit 15 set, a destination off the board, a drop of
+    // a promoted type or a king, a drop with the promotion bit.  The board
+    // tests do not all refuse those (a promoted-pawn drop would draw on the
+    // pawns in hand), so they come back as NoMove, which every user refuses.
+    if ((move16 & 0x8000) != 0 || m.to() >= SquareCount) return NoMove;
+    if (m.isDrop()) return m.droppedType() <= Gold && !m.isPromotion() ? m : NoMove;
+    return Move(move16 | (static_cast<uint32_t>(pos.piece(m.from()) & 15) << 16) |
+                (static_cast<uint32_t>(pos.piece(m.to()) & 15) << 20));
 }
