@@ -1,0 +1,87 @@
+#pragma once
+
+// The search threads: each owns one operating-system thread for its whole
+// life, a copy of the root position, the root moves and its history tables,
+// and parks on its own lock and condition between searches.  Element 0 of
+// the pool is the main thread, which runs the game-level search.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "board/position.hpp"
+#include "search/history.hpp"
+#include "search/searchRecords.hpp"
+#include "search/sectionLock.hpp"
+
+class Thread {
+public:
+    // Returns once the new thread is parked.
+    Thread();
+    // Sets exit, wakes the thread and joins it.
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Iterative deepening on this thread's root position and root moves.
+    virtual void search();
+
+    void idle_loop();
+    // Unless resume, requests a search; then wakes one sleeper.
+    void start_searching(bool resume = false);
+    // Blocks until this thread's search has ended and it is parked.
+    void wait_for_search_finished();
+    // Blocks until the flag is true, re-tested at every wake-up.
+    void wait(std::atomic<bool>& condition);
+
+private:
+    std::thread osThread;
+    SectionLock sectionLock;
+    std::condition_variable_any wakeCondition;
+    bool exit = false;       // under sectionLock
+    bool searching = false;  // under sectionLock
+
+public:
+    size_t pvLineIndex = 0;
+    size_t index = 0;
+    int32_t deepestPly = 0;
+    int32_t timeCheckCountdown = 0;
+    Position rootPosition;
+    std::vector<Search::RootMove> rootMoves;
+    int32_t iterationDepth = 0;
+    int32_t finishedDepth = 0;
+    std::atomic<bool> countdownReset{false};
+    FromToHistory fromToHistory;
+    CounterMoveTable counterMoveTable;
+    MovePairHistory movePairHistory;
+};
+
+class MainThread : public Thread {
+public:
+    // The game-level search: book, declaration, helpers, vote, "bestmove".
+    void search() override;
+
+    bool stoppedByEasyMove = false;
+    bool sawFailLow = false;
+    double bestMoveInstability = 0.0;
+    Score lastBestScore = 0;
+};
+
+struct ThreadPool : public std::vector<Thread*> {
+    // Builds the main thread, then sizes the pool from the "Threads" option.
+    void init();
+    // Destroys every thread, last first.
+    void exit();
+    // Resizes the pool to the "Threads" option.
+    void readUSIOptions();
+
+    MainThread* main() const { return static_cast<MainThread*>(front()); }
+    uint64_t nodes_searched() const;
+    // Starts a search and returns at once.
+    void startThinking(const Position& pos, const Search::LimitsType& limits, const std::vector<Move>& searchMoves);
+};
+
+extern ThreadPool Threads;
