@@ -1,5 +1,6 @@
 #include "usi/options.hpp"
 
+#include <cassert>
 #include <cctype>
 #include <cstdint>
 #include <iostream>
@@ -9,6 +10,13 @@
 #include "search/tt.hpp"
 
 USI::OptionsMap Options;
+
+const USI::Option& readOption(const std::string& name) {
+    static const USI::Option missing;
+    const auto it = Options.find(name);
+    assert(it != Options.end() && "unknown option name");
+    return it == Options.end() ? missing : it->second;
+}
 
 namespace USI {
 

@@ -64,5 +64,9 @@ void onEvalDir(const Option& o);
 
 extern USI::OptionsMap Options;
 
+// Read access for engine code: never inserts.  An unknown name is a
+// programming error caught by an assertion; other builds get an empty button.
+const USI::Option& readOption(const std::string& name);
+
 // "setoption name <words> value <words>", the stream positioned after "setoption".
 void setOption(std::istringstream& ssCmd);
