@@ -1,17 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include "board/attacks.hpp"
-#include "board/position.hpp"
-#include "usi/options.hpp"
+#include "usi/startup.hpp"
 
 // The engine's start-up tables are built before any benchmark runs.
 int main(int argc, char** argv) {
-    initTable();
-    Position::initZobrist();
-    USI::init(Options);
+    startEngine();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    stopEngine();
     return 0;
 }

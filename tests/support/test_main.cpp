@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "board/attacks.hpp"
-#include "board/position.hpp"
-#include "usi/options.hpp"
+#include "usi/startup.hpp"
 
 // The engine's start-up tables are built once for every unit test.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    initTable();
-    Position::initZobrist();
-    USI::init(Options);
-    return RUN_ALL_TESTS();
+    startEngine();
+    const int result = RUN_ALL_TESTS();
+    stopEngine();
+    return result;
 }

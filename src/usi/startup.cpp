@@ -1,0 +1,17 @@
+#include "usi/startup.hpp"
+
+#include <cstdint>
+
+#include "board/attacks.hpp"
+#include "board/position.hpp"
+#include "search/tt.hpp"
+#include "usi/options.hpp"
+
+void startEngine() {
+    initTable();
+    Position::initZobrist();
+    USI::init(Options);
+    TT.resize(static_cast<uint64_t>(static_cast<int>(readOption("USI_Hash"))));
+}
+
+void stopEngine() {}
