@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "search/searchRecords.hpp"
@@ -424,6 +426,7 @@ TEST_F(TimeManagementTest, CountdownPacesTheCheck) {
     th.timeCheckCountdown = 1;
     Search::Limits = Search::LimitsType();
     Search::Limits.infinite = 1;
+    Search::Signals.stop = false;
     countDownToTimeCheck(th);
     for (Thread* t : Threads) EXPECT_TRUE(t->countdownReset.load());
     EXPECT_FALSE(Search::Signals.stop) << "infinite never stops";
@@ -446,6 +449,35 @@ TEST_F(TimeManagementTest, SmallNodeLimitIsExact) {
         }
         EXPECT_EQ(nodes, limit);
     }
+}
+
+// "ponderhit" edits ponder and moveTime while search threads check the time:
+// a thread checks all along while another plays the ponderhit part (the
+// thread sanitizer build proves the accesses race-free).  Once pondering
+// ends with the move time passed, the check stops the search.
+TEST_F(TimeManagementTest, PonderhitWhileChecking) {
+    Search::Limits = Search::LimitsType();
+    Search::Limits.ponder = 1;
+    Search::Limits.moveTime = 1000;
+    Time.startTime = steadyClockMs() - 100000;
+    std::atomic<bool> done{false};
+    std::thread searcher([&] {
+        while (!done) {
+            check_time();
+            (void)Time.elapsed();
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_FALSE(Search::Signals.stop) << "ponder never stops";
+        Search::Limits.moveTime = saturateToInt32(int64_t(Search::Limits.moveTime) + 1);
+    }
+    Search::Limits.ponder = 0;
+    const int64_t giveUp = steadyClockMs() + 30000;
+    while (!Search::Signals.stop && steadyClockMs() < giveUp) std::this_thread::yield();
+    done = true;
+    searcher.join();
+    EXPECT_TRUE(Search::Signals.stop);
+    EXPECT_EQ(Search::Limits.moveTime, 2000);
 }
 
 }  // namespace
