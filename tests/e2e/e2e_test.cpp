@@ -7,11 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 
 namespace {
-
-std::string g_engine;
 
 enum class Match {
     Exact,    // the whole output is exactly these lines
@@ -293,13 +292,3 @@ TEST(SetOption, ListingKeepsDefaults) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s <engine-executable>\n", argv[0]);
-        return 2;
-    }
-    g_engine = argv[1];
-    return RUN_ALL_TESTS();
-}
