@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Setup = "setoption name Byoyomi_Margin value 9900\n";
+const std::string ShortSearches = "setoption name Byoyomi_Margin value 9900\n";
 // Black mates with G*5b and nothing else mates at once.
 const std::string MateLine = "sfen 4k4/9/4P4/9/9/9/9/9/4K4 b G 1";
 
@@ -73,7 +73,7 @@ TEST_F(Benchmark, EachLineEchoedThenSearchedInOrder) {
     for (int i = 0; i < 8; ++i) record += static_cast<char>(key >> (8 * i));
     record += std::string("\x3b\x1e\x01\x00\x00\x00\x00\x00", 8);  // 7g7f, count 1, score 0
     std::ofstream(dir_ / "book.bin", std::ios::binary) << record;
-    const auto out = run({}, Setup + "setoption name OwnBook value true\nsetoption name Book_File value book.bin\n"
+    const auto out = run({}, ShortSearches + "setoption name OwnBook value true\nsetoption name Book_File value book.bin\n"
                                      "bench\nposition startpos\ngo byoyomi 10000\n");
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return startsWith(l, "bestmove "); }),
               4);
@@ -96,7 +96,7 @@ TEST_F(Benchmark, EachLineEchoedThenSearchedInOrder) {
 
 TEST_F(Benchmark, EmptyLineSearchesThePreviousPositionAgain) {
     putPositions(MateLine + "\n\nstartpos\n");
-    const auto out = run({}, Setup + "bench\n");
+    const auto out = run({}, ShortSearches + "bench\n");
     const auto parts = searchesAfter(out, {MateLine, "", "startpos"});
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_TRUE(startsWith(parts[0].back(), "bestmove G*5b")) << parts[0].back();
@@ -105,7 +105,7 @@ TEST_F(Benchmark, EmptyLineSearchesThePreviousPositionAgain) {
 }
 
 TEST_F(Benchmark, MissingFilePrintsNothingAndTheEngineServesOn) {
-    EXPECT_EQ(run({}, Setup + "bench\nisready\n"), (std::vector<std::string>{"readyok"}));
+    EXPECT_EQ(run({}, ShortSearches + "bench\nisready\n"), (std::vector<std::string>{"readyok"}));
 }
 
 TEST_F(Benchmark, FromTheCommandLine) {

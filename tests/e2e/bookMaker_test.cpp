@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Short searches: "byoyomi 1000" less the margin.
-const std::string Setup = "setoption name Threads value 1\nsetoption name Byoyomi_Margin value 990\n";
+// ShortSearches searches: "byoyomi 1000" less the margin.
+const std::string ShortSearches = "setoption name Threads value 1\nsetoption name Byoyomi_Margin value 990\n";
 
 const std::string StartSfen = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
 const std::string After7776 = "lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL w - 2";
@@ -79,7 +79,7 @@ protected:
     }
     std::vector<std::string> makeBook(const std::string& games) const {
         put("games.txt", games);
-        return session(Setup + "b games.txt\n");
+        return session(ShortSearches + "b games.txt\n");
     }
 
     // book.bin decoded here from its little-endian bytes.
@@ -173,7 +173,9 @@ TEST_F(BookMaker, WinnersMovesOnly) {
         EXPECT_EQ(out.back(), "book making was done") << c.what;
         EXPECT_EQ(countOf(out, "bestmove "), c.expected.size()) << c.what;
         EXPECT_EQ(triples(book()), c.expected) << c.what;
-        if (c.expected.empty()) EXPECT_EQ(fs::file_size(dir_ / "book.bin"), 0u) << c.what;
+        if (c.expected.empty()) {
+            EXPECT_EQ(fs::file_size(dir_ / "book.bin"), 0u) << c.what;
+        }
     }
 }
 
@@ -294,7 +296,7 @@ TEST_F(BookMaker, ReadOnlyFolderKeepsTheOldBook) {
     const std::string old = contents("book.bin");
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     if (std::ofstream(dir_ / "probe").is_open()) GTEST_SKIP() << "the folder stays writable for this user";
-    const auto out = session(Setup + "b games.txt\n");
+    const auto out = session(ShortSearches + "b games.txt\n");
     EXPECT_EQ(out.back(), "I cannot write book.bin");
     EXPECT_EQ(contents("book.bin"), old);
 }
@@ -303,7 +305,7 @@ TEST_F(BookMaker, LoopPositionIsLeftAsItWas) {
     // The last game ends with Black to move; the loop's position, after 7g7f,
     // has White to move, and the search after "b" must be of that position.
     put("games.txt", "a b c d 1\n2726FU8384FU\na b c d 1\n5756FU3334FU5655FU8384FU\n");
-    const auto out = session(Setup + "position startpos moves 7g7f\nkey\nb games.txt\nkey\nd\ngo byoyomi 1000\n");
+    const auto out = session(ShortSearches + "position startpos moves 7g7f\nkey\nb games.txt\nkey\nd\ngo byoyomi 1000\n");
     ASSERT_GE(countOf(out, "bestmove "), 3u);
     EXPECT_EQ(out[0], "5638302659320595477");
     EXPECT_TRUE(contains(out, "P6 *  * +FU *  *  *  *  *  * "));
@@ -320,7 +322,7 @@ TEST_F(BookMaker, LoopPositionIsLeftAsItWas) {
 TEST_F(BookMaker, NewBookIsUsedByTheNextSearch) {
     put("g1.txt", "a b c d 1\n7776FU\n");
     put("g2.txt", "a b c d 1\n2726FU\n");
-    const auto out = session(Setup + "b g1.txt\nsetoption name OwnBook value true\nsetoption name Book_File value book.bin\n"
+    const auto out = session(ShortSearches + "b g1.txt\nsetoption name OwnBook value true\nsetoption name Book_File value book.bin\n"
                                      "position startpos\ngo byoyomi 1000\nb g2.txt\nposition startpos\ngo byoyomi 1000\n");
     std::vector<std::string> bookLines, bestmoves;
     for (const std::string& l : out) {
