@@ -119,4 +119,17 @@ TEST_F(Benchmark, FromTheCommandLine) {
     EXPECT_EQ(out.back(), "bestmove resign");
 }
 
+TEST_F(Benchmark, EndsAnUnboundedSearchFirst) {
+    putPositions(MateLine + "\n");
+    for (const char* go : {"go infinite", "go ponder btime 1000 wtime 1000 byoyomi 1000"}) {
+        const auto out = run({}, ShortSearches + "position startpos\n" + go + "\nbench\n");
+        const auto echo = std::find(out.begin(), out.end(), MateLine);
+        ASSERT_NE(echo, out.end()) << go;
+        // The stopped search's bestmove, then the benchmark's one search.
+        EXPECT_EQ(std::count_if(out.begin(), echo, [](const std::string& l) { return startsWith(l, "bestmove "); }), 1)
+            << go;
+        EXPECT_TRUE(startsWith(out.back(), "bestmove G*5b")) << out.back();
+    }
+}
+
 }  // namespace

@@ -338,4 +338,16 @@ TEST_F(BookMaker, NewBookIsUsedByTheNextSearch) {
     EXPECT_EQ(bestmoves[3].substr(0, 13), "bestmove 2g2f");
 }
 
+TEST_F(BookMaker, EndsAnUnboundedSearchFirst) {
+    // Only "stop" or "ponderhit" could end these searches; "b" stops them,
+    // their bestmove comes first, then the book maker runs.
+    for (const char* go : {"go infinite", "go ponder btime 1000 wtime 1000 byoyomi 1000"}) {
+        const auto out = session(ShortSearches + go + "\nb no_such_file.txt\n");
+        ASSERT_GE(out.size(), 2u) << go;
+        EXPECT_EQ(out.back(), "I cannot open no_such_file.txt") << go;
+        EXPECT_EQ(out[out.size() - 2].compare(0, 9, "bestmove "), 0) << go;
+        EXPECT_EQ(countOf(out, "bestmove "), 1u) << go;
+    }
+}
+
 }  // namespace
