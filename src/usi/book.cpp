@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "board/regularFile.hpp"
 #include "search/searchRecords.hpp"
 #include "usi/options.hpp"
 
@@ -93,7 +94,9 @@ bool Book::open(const char* name) {
     openFileName = "";
     entryCount = 0;
     if (is_open()) close();  // a failed close sets the failure flag
-    std::ifstream::open(name, std::ios::in | std::ios::binary);
+    // Only a regular file: opening a FIFO would wait for a writer, and a
+    // directory opens but has no size; both count as missing.
+    if (isReadableRegularFile(name)) std::ifstream::open(name, std::ios::in | std::ios::binary);
     if (!is_open()) {
         setstate(std::ios::failbit);
         return false;
@@ -141,7 +144,7 @@ void Book::binary_search(uint64_t key) {
 
 std::pair<Move, Score> Book::probe(const Position& pos, const std::string& name, bool pickBest) {
     const uint64_t key = bookKey(pos);
-    const int minScore = Options["Min_Book_Score"];
+    const int minScore = readOption("Min_Book_Score");
 
     if (openFileName != name && !open(name.c_str())) return {NoMove, UnknownScore};
 
