@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"unknown command: USI", "unknown command:   foo bar  ", "unknown command: IsReady"}},
         Session{"unknown_from_arguments", {"hello", "world"}, "", Match::Exact, {"unknown command: hello world "}},
         Session{"stop_without_search_is_silent", {}, "stop\nponderhit\ngameover x\nisready\n", Match::Exact,
-                {"readyok"}}),
+                {"readyok"}},
+        // New games, pool resizes and table clears answer nothing and leave the loop running.
+        Session{"new_game_threads_and_clear_hash", {},
+                "usinewgame\nsetoption name Threads value 4\nsetoption name Threads value 1\nusinewgame\n"
+                "setoption name threads value 128\nsetoption name Clear_Hash\nsetoption name Threads value 2\n"
+                "usinewgame\nisready\n",
+                Match::Exact, {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 const std::vector<std::string> StartPositionPrint = {
