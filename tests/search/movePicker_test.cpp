@@ -174,9 +174,9 @@ const PickerCase PickerCases[] = {
     // Ties among captures fall as the exchanges of the selection leave them:
     // the non-promoting lance capture overtakes the promoting one.
     {"CapturesByVictimThenAttacker",
-     sfenOf({{"5a", "k"}, {"9c", "p"}, {"5e", "r"}, {"2e", "r"}, {"8e", "g"}, {"5f", "P"}, {"8f", "S"}, {"2h", "R"},
-             {"9i", "L"}, {"5i", "K"}}),
-     Kind::Quiescence, 0, "", {}, "", {}, {}, "", 0, {"5f5e", "2h2e", "8f8e", "9i9c", "9i9c+"}},
+     sfenOf({{"5a", "k"}, {"9c", "p"}, {"5e", "r"}, {"8e", "g"}, {"1e", "R"}, {"5f", "P"}, {"8f", "S"}, {"9i", "L"},
+             {"5i", "K"}}),
+     Kind::Quiescence, 0, "", {}, "", {}, {}, "", 0, {"5f5e", "1e5e", "8f8e", "9i9c", "9i9c+"}},
     {"RecapturesOnlyFromDepthMinusFive",
      sfenOf({{"5a", "k"}, {"1c", "p"}, {"1d", "P"}, {"5e", "s"}, {"9e", "R"}, {"4f", "G"}, {"5f", "P"}, {"6g", "N"},
              {"5i", "K"}}),
@@ -185,12 +185,13 @@ const PickerCase PickerCases[] = {
      sfenOf({{"5a", "k"}, {"1c", "p"}, {"1d", "P"}, {"5e", "s"}, {"9e", "R"}, {"4f", "G"}, {"5f", "P"}, {"6g", "N"},
              {"5i", "K"}}),
      Kind::Quiescence, -4, "1d1c+", {}, "", {}, {}, "5e", 0, {"1d1c+", "5f5e", "6g5e", "4f5e", "9e5e"}},
+    // The silver wins the pawn and its place in hand: exchange value 180.
     {"ProbCutRefusesAnExchangeEqualToTheThreshold", sfenOf({{"5a", "k"}, {"5e", "p"}, {"5f", "S"}, {"5i", "K"}}),
-     Kind::ProbCut, 0, "5f5e", {}, "", {}, {}, "", 90, {}},
+     Kind::ProbCut, 0, "5f5e", {}, "", {}, {}, "", 180, {}},
     {"ProbCutReturnsAnExchangeAboveTheThreshold", sfenOf({{"5a", "k"}, {"5e", "p"}, {"5f", "S"}, {"5i", "K"}}),
-     Kind::ProbCut, 0, "", {}, "", {}, {}, "", 89, {"5f5e"}},
+     Kind::ProbCut, 0, "", {}, "", {}, {}, "", 179, {"5f5e"}},
     {"ProbCutTableMoveComesOnce", sfenOf({{"5a", "k"}, {"5e", "p"}, {"5f", "S"}, {"5i", "K"}}), Kind::ProbCut, 0,
-     "5f5e", {}, "", {}, {}, "", 89, {"5f5e"}},
+     "5f5e", {}, "", {}, {}, "", 179, {"5f5e"}},
     {"ProbCutIgnoresAQuietTableMove", sfenOf({{"5a", "k"}, {"5e", "p"}, {"5f", "S"}, {"5i", "K"}}), Kind::ProbCut, 0,
      "5i4h", {}, "", {}, {}, "", -1000, {"5f5e"}},
     // In check the main picker gives evasions: captures first, then by history.
