@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "search/searchProbe.hpp"
 #include "search/searchRecords.hpp"
@@ -248,6 +249,45 @@ TEST_F(QsearchTest, CapturesResolveIntoAPrincipalVariation) {
         -OuterBoundScore, OuterBoundScore);
     EXPECT_EQ(w.value, r.value);
     EXPECT_EQ(texts(w.pv), (std::vector<std::string>{"5d5e"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every build (both instruction sets, the sanitizer builds) must search the
+// same tree: the figures below were recorded once and must never drift
+// without a change to the search itself.
+TEST_F(QsearchTest, MiddleGameTreesAreTheSameInEveryBuild) {
+    struct Case {
+        const char* sfen;
+        uint64_t nodes;
+        int64_t valueSum;
+    };
+    const Case cases[] = {
+        {"ln1g3nl/1r1s1kg2/p1pp1p1pp/4p1s2/1p5P1/2P1P1P2/PPSP1PN1P/2G2S1R1/LN1K1G2L b BPb 41", 98, 24930},
+        {"ln3g1nl/1+R2g1k2/p1pp1pspp/4p1p2/5N3/2P3P2/PP1P1P1PP/1S1G5/LNK3G1L b RBSPbsp 71", 656, -420615},
+        {"l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1", 1342, 231615},
+        {"l6nl/2+P1K4/p2G1S2p/9/1p2p2p1/1P2P2P1/P2g2s1P/4k4/L2+p3NL b RBGSN3Prbgsn3p 150", 4974, 104940},
+    };
+    for (const Case& c : cases) {
+        SearchProbe probe(c.sfen);
+        Position& pos = probe.position();
+        ExtMove legal[MoveListCapacity];
+        const ExtMove* const end = generateMoves<AllLegal>(legal, pos);
+        uint64_t nodes = 0;
+        int64_t valueSum = 0;
+        StateInfo st;
+        for (const ExtMove* m = legal; m < end; ++m) {
+            pos.doMove(m->move, st);
+            const ProbeResult r = probe.quiescence(-OuterBoundScore, OuterBoundScore, 0, ProbeParent{0, m->move, 0});
+            pos.undoMove(m->move);
+            nodes += r.nodes;
+            valueSum += r.value;
+        }
+        EXPECT_EQ(nodes, c.nodes) << c.sfen;
+        EXPECT_EQ(valueSum, c.valueSum) << c.sfen;
+    }
 }
 
 }  // namespace
