@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/position.hpp"
+#include "board/regularFile.hpp"
 #include "board/stateInfo.hpp"
 #include "search/thread.hpp"
 #include "usi/book.hpp"
@@ -67,9 +68,12 @@ void replayGame(Position& pos, const std::optional<Color>& winner, std::string m
 void makeBook(std::istringstream& ssCmd) {
     std::string fileName;
     ssCmd >> fileName;
-    // Binary, so line ends are read exactly as they stand in the file.
-    std::ifstream games(fileName.c_str(), std::ios::in | std::ios::binary);
-    if (!games) {
+    // Binary, so line ends are read exactly as they stand in the file.  A
+    // folder or a device would read as an empty file and replace the book by
+    // an empty one.
+    std::ifstream games;
+    if (isReadableRegularFile(fileName)) games.open(fileName.c_str(), std::ios::in | std::ios::binary);
+    if (!games.is_open()) {
         std::cout << "I cannot open " << fileName << std::endl;
         return;
     }

@@ -134,6 +134,11 @@ TEST_F(BookMaker, StartPositionKeyFromTheRecipe) {
 TEST_F(BookMaker, MissingFileAndHeaderOnly) {
     EXPECT_EQ(session("b no_such_file.txt\n"), (std::vector<std::string>{"I cannot open no_such_file.txt"}));
     EXPECT_EQ(session("b\n"), (std::vector<std::string>{"I cannot open "}));
+    // A folder is no record file, and the old book stays.
+    put("book.bin", "old book");
+    EXPECT_EQ(session("b .\n"), (std::vector<std::string>{"I cannot open ."}));
+    EXPECT_EQ(contents("book.bin"), "old book");
+    fs::remove(dir_ / "book.bin");
 
     // A header without its moves line drops everything, and no book is written.
     const auto out = makeBook("g 1 x y 1\n7776FU\ng 2 x y 1");
