@@ -13,6 +13,7 @@
 #include "board/position.hpp"
 #include "search/iterativeDeepening.hpp"
 #include "search/nyugyoku.hpp"
+#include "search/ponderHandshake.hpp"
 #include "search/saturate.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
@@ -55,14 +56,10 @@ bool playFromBook(Book& book, Position& pos, std::vector<RootMove>& rootMoves) {
 }
 
 // An answer found without a stop is held back while pondering or in an
-// infinite search, until "stop" or "ponderhit" raises the stop flag.  The
-// re-check after the deferred stop is stored catches a "ponderhit" that
-// cleared the ponder flag before it could see the deferred stop.
+// infinite search, until "stop" or "ponderhit" raises the stop flag.
 void holdAnswerUntilStopped(MainThread& main) {
     if (Signals.stop || !(Limits.ponder || Limits.infinite)) return;
-    Signals.deferredStop = true;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!Limits.ponder && !Limits.infinite) Signals.stop = true;
+    deferStop();
     main.wait(Signals.stop);
 }
 

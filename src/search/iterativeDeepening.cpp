@@ -2,13 +2,13 @@
 // copy of the root position and root moves.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <iostream>
 
 #include "board/position.hpp"
 #include "search/alphaBeta.hpp"
 #include "search/iterativeDeepening.hpp"
+#include "search/ponderHandshake.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
@@ -82,19 +82,6 @@ EasyMoveRecord EasyMove;
 
 void report(Position& pos, Depth depth, Score alpha, Score beta) {
     SYNCCOUT << pvInfoToUSI(pos, depth, alpha, beta) << SYNCENDL;
-}
-
-// Ends the search at the main thread's request.  While pondering the stop
-// waits for "ponderhit"; the re-check after the store catches a "ponderhit"
-// that cleared the ponder flag before it could see the deferred stop.
-void requestStop() {
-    if (Limits.ponder) {
-        Signals.deferredStop = true;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!Limits.ponder) Signals.stop = true;
-    } else {
-        Signals.stop = true;
-    }
 }
 
 }  // namespace

@@ -140,11 +140,12 @@ TEST(GoCommand, SearchMovesTakeTheRestOfTheLine) {
     const Position pos = startPosition();
     const Parsed p = parse("depth 2 searchmoves 7g7f 7g7e 2g2f depth 9", pos);
     EXPECT_EQ(p.limits.depth, 2);  // words after searchmoves are all moves
-    ASSERT_EQ(p.searchMoves.size(), 4u);
+    ASSERT_EQ(p.searchMoves.size(), 5u);
     EXPECT_EQ(p.searchMoves[0].toUSI(), "7g7f");
     EXPECT_EQ(p.searchMoves[1], NoMove);  // illegal moves stay in the list
     EXPECT_EQ(p.searchMoves[2].toUSI(), "2g2f");
     EXPECT_EQ(p.searchMoves[3], NoMove);
+    EXPECT_EQ(p.searchMoves[4], NoMove);
     EXPECT_TRUE(parse("searchmoves", pos).searchMoves.empty());
 }
 
