@@ -8,13 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "board/position.hpp"
 #include "search/iterativeDeepening.hpp"
 #include "search/nyugyoku.hpp"
 #include "search/ponderHandshake.hpp"
-#include "search/saturate.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
@@ -105,8 +105,10 @@ void MainThread::search() {
     }
 
     if (Limits.nodesPerMs != 0) {
-        const int64_t withIncrement = saturatedSum<int64_t>(Time.nodeBudget, Limits.inc[us]);
-        Time.nodeBudget = saturatedSum<int64_t>(withIncrement, -saturatedCount(Threads.nodes_searched()));
+        // Wide enough for any budget, increment and node count.
+        const __int128 budget = __int128(Time.nodeBudget.load()) + Limits.inc[us] - __int128(Threads.nodes_searched());
+        Time.nodeBudget = static_cast<int64_t>(std::clamp<__int128>(budget, std::numeric_limits<int64_t>::min(),
+                                                                   std::numeric_limits<int64_t>::max()));
     }
 
     holdAnswerUntilStopped(*this);

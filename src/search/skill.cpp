@@ -1,15 +1,13 @@
 #include <algorithm>
-#include <chrono>
 
 #include "search/iterativeDeepening.hpp"
+#include "search/timeManagement.hpp"
 
 uint64_t Skill::randomState = 0;
 
 Move Skill::pick_best(const std::vector<Search::RootMove>& rootMoves, size_t multiPV) {
     if (randomState == 0) {
-        const uint64_t ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      std::chrono::steady_clock::now().time_since_epoch())
-                                                      .count());
+        const uint64_t ms = static_cast<uint64_t>(steadyClockMs());
         randomState = ms != 0 ? ms : 1;  // a zero state would stay zero
     }
 

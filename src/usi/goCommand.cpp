@@ -1,23 +1,16 @@
 #include "usi/goCommand.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "board/position.hpp"
 #include "search/gameDriver.hpp"
-#include "search/saturate.hpp"
 #include "search/thread.hpp"
+#include "search/timeManagement.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
-
-int64_t steadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Reads one number after a keyword.  A word that is not a number stores 0
 // and ends the line (the stream is then failed); the end of the line leaves
@@ -33,7 +26,7 @@ void readNumber(std::istringstream& ssCmd, RelaxedValue<int32_t>& field) {
 void readGoLimits(const Position& pos, std::istringstream& ssCmd, Search::LimitsType& limits,
                   std::vector<Move>& searchMoves) {
     limits = Search::LimitsType();
-    limits.startTime = steadyMilliseconds();
+    limits.startTime = steadyClockMs();
     searchMoves.clear();
 
     std::string token;
@@ -60,8 +53,8 @@ void readGoLimits(const Position& pos, std::istringstream& ssCmd, Search::Limits
 }
 
 void applyTimeMargins(Search::LimitsType& limits, Color us, int byoyomiMargin, int incMargin) {
-    if (limits.moveTime != 0) limits.moveTime = saturatedSum<int32_t>(limits.moveTime, -int64_t(byoyomiMargin));
-    else if (limits.inc[us] != 0) limits.time[us] = saturatedSum<int32_t>(limits.time[us], -int64_t(incMargin));
+    if (limits.moveTime != 0) limits.moveTime = saturateToInt32(int64_t(limits.moveTime) - byoyomiMargin);
+    else if (limits.inc[us] != 0) limits.time[us] = saturateToInt32(int64_t(limits.time[us]) - incMargin);
 }
 
 void go(const Position& pos, std::istringstream& ssCmd) {

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "search/gameDriver.hpp"
-#include "search/saturate.hpp"
 #include "search/searchRecords.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
@@ -26,7 +25,7 @@ void stopOrPonderhit(const std::string& command) {
     // The move time restarts from here.  Extended before the ponder flag
     // falls, so the time check never sees the old move time on a search that
     // has already run longer than it.
-    if (Limits.moveTime != 0) Limits.moveTime = saturatedSum<int32_t>(Limits.moveTime, Time.elapsed());
+    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + Time.elapsed());
 
     if (Signals.deferredStop) {
         raiseStop();

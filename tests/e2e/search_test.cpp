@@ -523,6 +523,24 @@ TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
     EXPECT_EQ(e.waitExit(10), 0);
 }
 
+// "ponderhit" adds the time already spent to the move time: a sum past the
+// 32-bit range stays the largest time, never a negative one that would end
+// the search at once.
+TEST(Timing, PonderhitKeepsAHugeMoveTime) {
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 2");
+    e.send("position " + MiddleGame);
+    e.send("go ponder btime 0 wtime 0 movetime 2147483647");
+    e.collect(0.3);
+    e.send("ponderhit");
+    e.collect(1.0);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+    e.send("stop");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(10), 0);
+}
+
 // A ponder search that finished (a single legal move, which the stop
 // decision ends at once) holds its answer until "ponderhit".  Run many
 // times, this is where a lost handshake would hang.
