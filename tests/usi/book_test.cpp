@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/position.hpp"
+#include "support/fifo.hpp"
 #include "usi/book.hpp"
 #include "usi/options.hpp"
 
@@ -209,7 +210,7 @@ protected:
                ("book_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
                 std::to_string(rd()));
         fs::create_directories(dir_);
-        savedMinScore_ = Options["Min_Book_Score"].currentText;
+        savedMinScore_ = readOption("Min_Book_Score").currentText;
         start_ = positionOf(StartSfen);
         key_ = Book::bookKey(start_);
         book_.rng.seed(20240601);
@@ -228,7 +229,7 @@ protected:
 
     void setMinScore(const std::string& v) {
         Options["Min_Book_Score"] = v;
-        ASSERT_EQ(Options["Min_Book_Score"].currentText, v);
+        ASSERT_EQ(readOption("Min_Book_Score").currentText, v);
     }
 
     // How often each move word (0 for NoMove) came back over n probes, and the scores seen per move.
@@ -402,6 +403,25 @@ TEST_F(BookProbe, MissingAndEmptyFiles) {
     EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
 }
 
+// Only regular files are books.  A FIFO would block the open until a writer
+// came, a directory opens but has no size; each is a missing file: no move at
+// once, nothing kept open, and the next probe tries again.
+TEST_F(BookProbe, FifoAndDirectoryCountAsMissing) {
+    setMinScore("-180");
+    const std::string fifo = (dir_ / "fifo.bin").string();
+    ASSERT_TRUE(makeFifo(fifo));
+    const std::string folder = (dir_ / "folder.bin").string();
+    fs::create_directory(folder);
+    for (const std::string& name : {fifo, folder}) {
+        std::pair<Move, Score> result(Move(1), 0);
+        EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { result = book_.probe(start_, name, false); })) << name;
+        EXPECT_EQ(result, std::make_pair(NoMove, Score(32602))) << name;
+        EXPECT_EQ(book_.openFileName, "") << name;
+    }
+    const std::string good = write("good.bin", bytesOf({{key_, P7g7f, 2, 5}}));
+    EXPECT_EQ(book_.probe(start_, good, false), std::make_pair(Move(W7g7f), Score(5)));
+}
+
 TEST_F(BookProbe, TrailingPartialRecordIsNeverRead) {
     setMinScore("-180");
     const std::string partial = bytesOf(Rec{key_, P2g2f, 60000, 0}).substr(0, 15);
@@ -454,6 +474,25 @@ TEST_F(BookProbe, DamagedRecordsAreSkipped) {
     // Only zero counts ahead of a good record, with pickBest: the good one is still taken.
     const std::string zeros = write("zeros.bin", bytesOf({{key_, P2g2f, 0, 0}, {key_, P5g5f, 0, 0}, {key_, P7g7f, 2, 1}}));
     EXPECT_EQ(tally(zeros, true, 20), (std::map<uint32_t, int>{{W7g7f, 20}}));
+}
+
+TEST_F(BookProbe, ReplacedFileIsReopenedOnceNoted) {
+    setMinScore("-180");
+    const std::string path = write("book.bin", bytesOf({{key_, P7g7f, 1, 11}}));
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W7g7f), Score(11)));
+    // Replaced the way the book maker does it: a new file renamed over the
+    // old one, which the open stream goes on reading until told.
+    const std::string fresh = write("fresh.bin", bytesOf({{key_ - 1, P5g5f, 1, 0}, {key_, P2g2f, 1, 22}}));
+    fs::rename(fresh, path);
+    Book::noteFileRewritten();
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+    EXPECT_EQ(book_.entryCount, 2u);
+    // Only once: later probes keep the file open.
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+
+    // With no book named, nothing is read from the file held before.
+    Book::noteFileRewritten();
+    EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
 }
 
 TEST(BookOpenDeathTest, UnreadableSizeEndsTheProcess) {
