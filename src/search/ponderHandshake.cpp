@@ -1,14 +1,11 @@
 #include "search/ponderHandshake.hpp"
 
-#include <atomic>
-
 #include "search/searchRecords.hpp"
 
 namespace Search {
 
 void deferStop() {
     Signals.deferredStop = true;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!Limits.ponder && !Limits.infinite) Signals.stop = true;
 }
 

@@ -3,8 +3,8 @@
 // The main thread's side of the "ponderhit" handshake.  While pondering, the
 // main thread does not stop but defers its stop to "ponderhit"; "ponderhit"
 // either stops a search whose stop was deferred or clears the ponder flag.
-// Each side re-checks the other's flag after its own store (with full
-// fences in between), so a "ponderhit" racing with the deferral never
+// Each side re-checks the other's flag after its own store (all four
+// accesses sequentially consistent), so a "ponderhit" racing with the deferral never
 // leaves the search waiting for a stop that nobody raises.
 
 namespace Search {

@@ -1,7 +1,5 @@
 #include "usi/searchControl.hpp"
 
-#include <atomic>
-
 #include "search/gameDriver.hpp"
 #include "search/searchRecords.hpp"
 #include "search/thread.hpp"
@@ -34,9 +32,9 @@ void stopOrPonderhit(const std::string& command) {
     Limits.ponder = 0;
     // The main thread may have deferred its stop between the test above and
     // the store: it re-checks the ponder flag after storing, this side
-    // re-checks the deferred stop after clearing, so one of the two sees the
-    // other and the stop is never lost.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // re-checks the deferred stop after clearing (all four accesses
+    // sequentially consistent), so one of the two sees the other and the
+    // stop is never lost.
     if (Signals.deferredStop) raiseStop();
 }
 
