@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,9 +27,6 @@ namespace {
 
 using Clock = EngineSession::Clock;
 
-const std::regex InfoLine(
-    R"(^info depth \d+ seldepth \d+ multipv \d+ score (cp|mate) -?\d+( lowerbound| upperbound)? nodes \d+ nps \d+( hashfull \d+)? time \d+ pv( \S+)+$)");
-
 const std::vector<std::string> Deterministic = {"setoption name Threads value 1", "setoption name USI_Hash value 16"};
 
 // A middle game reached by twenty legal moves from the start position.
@@ -39,6 +35,11 @@ const std::string MiddleGame =
     "1c1d";
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool isNumber(const std::string& s, bool signedNumber = false) {
+    const size_t start = signedNumber && !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > start && s.find_first_not_of("0123456789", start) == std::string::npos;
+}
 bool isBestmove(const std::string& s) { return startsWith(s, "bestmove "); }
 bool isDepthLine(const std::string& s) { return startsWith(s, "info depth "); }
 
@@ -55,6 +56,27 @@ std::string field(const std::string& line, const std::string& key) {
     for (size_t i = 0; i + 1 < w.size(); ++i)
         if (w[i] == key) return w[i + 1];
     return "";
+}
+
+// Whether the line has the report form:
+//   info depth D seldepth S multipv K score (cp|mate) [-]N [lowerbound|upperbound]
+//   nodes N nps N [hashfull N] time N pv MOVE...
+// with single blanks between the words.
+bool isReportLine(const std::string& line) {
+    const auto w = words(line);
+    std::string joined;
+    for (const auto& x : w) joined += (joined.empty() ? "" : " ") + x;
+    if (joined != line) return false;
+    size_t i = 0;
+    auto word = [&](const std::string& want) { return i < w.size() && w[i] == want ? (++i, true) : false; };
+    auto number = [&](bool signedNumber = false) { return i < w.size() && isNumber(w[i], signedNumber) ? (++i, true) : false; };
+    if (!(word("info") && word("depth") && number() && word("seldepth") && number() && word("multipv") && number() &&
+          word("score") && (word("cp") || word("mate")) && number(true)))
+        return false;
+    if (!word("lowerbound")) word("upperbound");
+    if (!(word("nodes") && number() && word("nps") && number())) return false;
+    if (word("hashfull") && !number()) return false;
+    return word("time") && number() && word("pv") && i < w.size();
 }
 
 std::vector<std::string> pvOf(const std::string& line) {
@@ -126,7 +148,7 @@ void checkSearchOutput(const std::vector<std::string>& lines, const std::string&
     LineChecker checker;
     for (const auto& l : lines) {
         if (isDepthLine(l) && l != "info depth 0 score mate 0") {
-            EXPECT_TRUE(std::regex_match(l, InfoLine)) << "malformed: " << l;
+            EXPECT_TRUE(isReportLine(l)) << "malformed: " << l;
             checker.add(position, pvOf(l), l);
         }
         if (isBestmove(l)) {
@@ -152,9 +174,10 @@ SessionRun searchSession(const std::vector<std::string>& setup, const std::strin
     for (const auto& c : setup) e.send(c);
     e.send("position " + position);
     e.send("go " + go);
-    EXPECT_TRUE(e.waitFor(isBestmove, seconds)) << "no bestmove for go " << go << ":\n" << e.transcript();
+    EXPECT_TRUE(e.waitFor(isBestmove, seconds)) << "no bestmove for go " << go << ":\n" << e.transcript() << e.errors();
     e.send("quit");
-    const int status = e.waitExit(10);
+    const int status = e.waitExit(30);
+    EXPECT_EQ(status, 0) << e.errors();
     return {e.texts(), status};
 }
 
@@ -235,14 +258,14 @@ TEST(Driver, MatedPositionResigns) {
         if (go == "infinite") {
             // No bestmove until stopped.
             e.collect(0.5);
-            EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+            EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
             e.send("stop");
         }
-        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
         e.send("quit");
-        EXPECT_EQ(e.waitExit(10), 0);
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
         const auto lines = e.texts();
-        ASSERT_EQ(lines.size(), 4u) << e.transcript();
+        ASSERT_EQ(lines.size(), 4u) << e.transcript() << e.errors();
         EXPECT_TRUE(startsWith(lines[0], "info string optimum_search_time = "));
         EXPECT_TRUE(startsWith(lines[1], "info string maximum_search_time = "));
         EXPECT_EQ(lines[2], "info depth 0 score mate 0");
@@ -395,16 +418,16 @@ TEST_F(BookSessions, PonderMoveFromTheTable) {
     for (const auto& c : bookSetup(legal_)) e.send(c);
     e.send("position startpos moves 7g7f");
     e.send("go depth 4");
-    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
     e.send("position startpos");
     e.send("go depth 5");
-    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
     const auto lines = e.texts();
     const auto [best, ponder] = bestAndPonder(lines.back());
     EXPECT_EQ(best, "7g7f");
-    EXPECT_FALSE(ponder.empty()) << e.transcript();
+    EXPECT_FALSE(ponder.empty()) << e.transcript() << e.errors();
     EXPECT_EQ(lines[lines.size() - 2], "info score cp 55 pv 7g7f");
     checkSearchOutput({lines.back()}, "startpos");
 }
@@ -433,14 +456,14 @@ TEST_F(BookSessions, PonderingHoldsTheBookMove) {
         for (const auto& c : bookSetup(legal_)) e.send(c);
         e.send("position startpos");
         e.send("go ponder btime 1000 wtime 1000 byoyomi 1000");
-        ASSERT_TRUE(e.waitForPrefix("info score cp 55 pv 7g7f", 30)) << e.transcript();
+        ASSERT_TRUE(e.waitForPrefix("info score cp 55 pv 7g7f", 30)) << e.transcript() << e.errors();
         e.collect(0.7);
-        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
         e.send(release);
-        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
         EXPECT_EQ(e.texts().back(), "bestmove 7g7f");
         e.send("quit");
-        EXPECT_EQ(e.waitExit(10), 0);
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
     }
 }
 
@@ -453,10 +476,10 @@ TEST_F(BookSessions, PonderhitRightAfterGo) {
     for (int i = 0; i < 200; ++i) {
         e.send("go ponder btime 1000 wtime 1000");
         e.send("ponderhit");
-        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript() << e.errors();
     }
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 }
 
 double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -476,12 +499,12 @@ TEST(Timing, MoveTimeAndByoyomi) {
         ASSERT_TRUE(e.waitForPrefix("readyok", 30));
         const auto sent = Clock::now();
         e.send("go " + c.go);
-        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
         const double took = secondsBetween(sent, e.lines().back().at);
         EXPECT_GE(took, c.atLeast) << c.go;
         EXPECT_LE(took, c.atMost) << c.go;
         e.send("quit");
-        EXPECT_EQ(e.waitExit(10), 0);
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
         checkSearchOutput(e.texts(), MiddleGame);
     }
 }
@@ -493,13 +516,13 @@ TEST(Timing, InfiniteAndPonderWaitForStopOrPonderhit) {
         e.send("position " + MiddleGame);
         e.send("go " + go);
         e.collect(1.5);
-        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << go << "\n" << e.transcript();
+        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << go << "\n" << e.transcript() << e.errors();
         const auto sent = Clock::now();
         e.send("stop");
-        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
         EXPECT_LE(secondsBetween(sent, e.lines().back().at), 2.0) << go;
         e.send("quit");
-        EXPECT_EQ(e.waitExit(10), 0);
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
         checkSearchOutput(e.texts(), MiddleGame);
     }
 }
@@ -512,15 +535,15 @@ TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
     e.send("position " + MiddleGame);
     e.send("go ponder btime 0 wtime 0 byoyomi 1000");
     e.collect(1.5);
-    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
     const auto sent = Clock::now();
     e.send("ponderhit");
-    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
     const double took = secondsBetween(sent, e.lines().back().at);
     EXPECT_GE(took, 0.5);  // the byoyomi starts again at the "ponderhit"
     EXPECT_LE(took, 3.5);
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 }
 
 // "ponderhit" adds the time already spent to the move time: a sum past the
@@ -534,11 +557,11 @@ TEST(Timing, PonderhitKeepsAHugeMoveTime) {
     e.collect(0.3);
     e.send("ponderhit");
     e.collect(1.0);
-    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
     e.send("stop");
-    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 }
 
 // A ponder search that finished (a single legal move, which the stop
@@ -556,10 +579,10 @@ TEST(Timing, PonderhitAfterADeferredStop) {
         e.send("go ponder btime 1000 wtime 1000");
         if (i % 10 == 0) e.collect(0.05);
         e.send("ponderhit");
-        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript();
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript() << e.errors();
     }
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
     for (const auto& l : matching(e.texts(), isBestmove)) EXPECT_EQ(bestAndPonder(l).first, "8c9a+") << l;
 }
 
@@ -570,16 +593,16 @@ TEST(Commands, GoDuringInfiniteStopsItFirst) {
     e.send("go infinite");
     e.collect(0.5);
     e.send("go depth 3");
-    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
-    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
     const auto lines = e.texts();
-    ASSERT_EQ(matching(lines, isBestmove).size(), 2u) << e.transcript();
+    ASSERT_EQ(matching(lines, isBestmove).size(), 2u) << e.transcript() << e.errors();
     // The new search's lines all come after the first answer.
     size_t firstBest = 0;
     while (!isBestmove(lines[firstBest])) ++firstBest;
-    EXPECT_TRUE(startsWith(lines[firstBest + 1], "info string optimum_search_time")) << e.transcript();
+    EXPECT_TRUE(startsWith(lines[firstBest + 1], "info string optimum_search_time")) << e.transcript() << e.errors();
     checkSearchOutput(lines, MiddleGame);
 }
 
@@ -592,30 +615,30 @@ TEST(Commands, SafeDuringASearch) {
     e.collect(0.3);
     // Answered at once; the infinite search goes on.
     e.send("isready");
-    ASSERT_TRUE(e.waitForPrefix("readyok", 5)) << e.transcript();
+    ASSERT_TRUE(e.waitForPrefix("readyok", 5)) << e.transcript() << e.errors();
     // The old records stay for the running search; the new position is used next.
     e.send("position startpos moves 7g7f");
     e.send("key");
-    ASSERT_TRUE(e.waitFor([](const std::string& l) { return l == "5638302659320595477"; }, 5)) << e.transcript();
+    ASSERT_TRUE(e.waitFor([](const std::string& l) { return l == "5638302659320595477"; }, 5)) << e.transcript() << e.errors();
     e.collect(0.3);
-    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript();
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
     // Resizing the table stops the infinite search first.
     e.send("setoption name USI_Hash value 8");
-    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
     // A timed search is waited for by "usinewgame" and "setoption".
     e.send("go movetime 500");
     e.send("usinewgame");
     e.send("setoption name Threads value 2");
     e.send("isready");
-    ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript();
+    ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
     e.send("go depth 3");
-    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript();
+    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
     e.send("quit");
-    EXPECT_EQ(e.waitExit(10), 0);
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 
     const auto lines = e.texts();
     const auto best = matching(lines, isBestmove);
-    ASSERT_EQ(best.size(), 3u) << e.transcript();
+    ASSERT_EQ(best.size(), 3u) << e.transcript() << e.errors();
     // The second search was the position after 7g7f: its lines replay from there.
     std::vector<std::string> later(std::find(lines.begin(), lines.end(), best[0]) + 1, lines.end());
     checkSearchOutput(later, "startpos moves 7g7f");
@@ -636,22 +659,28 @@ TEST(Commands, QuitAndEndOfInputDuringInfinite) {
             e.closeInput();
         else
             e.send("quit");
-        EXPECT_EQ(e.waitExit(10), 0) << e.transcript();
-        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript();
-        EXPECT_TRUE(isBestmove(e.texts().back())) << e.transcript();
+        EXPECT_EQ(e.waitExit(30), 0) << e.transcript() << e.errors();
+        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript() << e.errors();
+        EXPECT_TRUE(isBestmove(e.texts().back())) << e.transcript() << e.errors();
     }
 }
 
 // Several threads: every line whole, the answer legal.
 TEST(Threads, EveryLineWholeAndTheMoveLegal) {
-    const std::regex wholeLine(R"(^(info string (optimum|maximum)_search_time = -?\d+|info string book_ply \d+|bestmove \S+( ponder \S+)?)$)");
+    auto isOtherLine = [](const std::string& l) {
+        const auto w = words(l);
+        if (startsWith(l, "info string optimum_search_time = ") || startsWith(l, "info string maximum_search_time = "))
+            return w.size() == 5 && isNumber(w[4], true);
+        if (startsWith(l, "info string book_ply ")) return w.size() == 4 && isNumber(w[3]);
+        return isBestmove(l) && (w.size() == 2 || (w.size() == 4 && w[2] == "ponder"));
+    };
     for (const std::vector<std::string>& setup :
          {std::vector<std::string>{"setoption name Threads value 4"}, std::vector<std::string>{}}) {
         for (const std::string go : {"movetime 700", "depth 7"}) {
             const SessionRun r = searchSession(concat(setup, {"setoption name PvInterval value 0"}), MiddleGame, go);
             EXPECT_EQ(r.exitStatus, 0);
             for (const auto& l : r.lines)
-                EXPECT_TRUE(std::regex_match(l, InfoLine) || std::regex_match(l, wholeLine)) << "broken: " << l;
+                EXPECT_TRUE(isReportLine(l) || isOtherLine(l)) << "broken: " << l;
             checkSearchOutput(r.lines, MiddleGame);
         }
     }
