@@ -648,6 +648,78 @@ TEST(Commands, SafeDuringASearch) {
     EXPECT_GT(std::distance(lines.rbegin(), secondBest), std::distance(lines.rbegin(), readyAfter));
 }
 
+// Evaluation files whose only content is a king-king table of random values
+// (the other two files are empty), so the tables decide the scores.
+void writeEvalFiles(const std::string& dir, uint64_t seed) {
+    std::ofstream(dir + "/KPP_synthesized.bin", std::ios::binary);
+    std::ofstream(dir + "/KKP_synthesized.bin", std::ios::binary);
+    std::ofstream kk(dir + "/KK_synthesized.bin", std::ios::binary);
+    std::mt19937_64 rng(seed);
+    for (int i = 0; i < 81 * 81 * 2; ++i) {
+        const int32_t v = static_cast<int32_t>(rng() % 20001) - 10000;
+        kk.write(reinterpret_cast<const char*>(&v), sizeof v);  // little-endian host
+    }
+}
+
+// The last search of a session, from its time lines on.
+std::vector<std::string> lastSearch(const std::vector<std::string>& lines) {
+    size_t start = lines.size();
+    while (start > 0 && !startsWith(lines[start - 1], "info string optimum_search_time")) --start;
+    if (start == 0) return {};
+    return std::vector<std::string>(lines.begin() + static_cast<long>(start) - 1, lines.end());
+}
+
+// "isready" during a search answers at once and leaves the tables that the
+// search reads as they are; the next "isready" between searches loads them.
+TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
+    char dirTemplate[] = "/tmp/quellbrim-eval-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const auto setup = concat(Deterministic, {"setoption name nodestime value 1", "setoption name Eval_Dir value " + dir});
+
+    auto reference = [&](uint64_t seed) {
+        writeEvalFiles(dir, seed);
+        return lastSearch(searchSession(concat(setup, {"isready", "usinewgame"}), MiddleGame, "depth 5").lines);
+    };
+    const auto withA = reference(1), withB = reference(2);
+    EXPECT_NE(withA, withB) << "the tables do not change the search";
+
+    writeEvalFiles(dir, 1);
+    EngineSession e(g_engine);
+    for (const auto& c : setup) e.send(c);
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
+    e.send("position " + MiddleGame);
+    e.send("go infinite");
+    e.collect(0.3);
+    writeEvalFiles(dir, 2);
+    const auto sent = Clock::now();
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 10)) << e.transcript() << e.errors();
+    EXPECT_LE(secondsBetween(sent, e.lines().back().at), 2.0);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+    e.send("stop");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    e.send("usinewgame");
+    e.send("go depth 5");
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    e.send("isready");  // between searches: loads the new files
+    e.send("usinewgame");
+    e.send("go depth 5");
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+
+    const auto lines = e.texts();
+    const auto readyAt = std::find(lines.rbegin(), lines.rend(), "readyok");
+    EXPECT_EQ(lastSearch(std::vector<std::string>(lines.begin(), readyAt.base())), withA);
+    EXPECT_EQ(lastSearch(lines), withB);
+
+    for (const char* f : {"/KPP_synthesized.bin", "/KKP_synthesized.bin", "/KK_synthesized.bin"})
+        std::remove((dir + f).c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(Commands, QuitAndEndOfInputDuringInfinite) {
     for (const bool closeInput : {false, true}) {
         EngineSession e(g_engine);
