@@ -142,7 +142,8 @@ void MainThread::search() {
         if (bestMove.pv.size() > 1 || bestMove.extract_ponder_from_tt(rootPosition))
             reply += " ponder " + bestMove.pv[1].toUSI();
     }
-    SYNCCOUT << reply << SYNCENDL;
-
+    // Nothing is read from here on; lowered before the reply, so that a
+    // command answering the reply finds the search over.
     Running = false;
+    SYNCCOUT << reply << SYNCENDL;
 }

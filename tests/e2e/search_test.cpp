@@ -671,18 +671,22 @@ std::vector<std::string> lastSearch(const std::vector<std::string>& lines) {
 
 // "isready" during a search answers at once and leaves the tables that the
 // search reads as they are; the next "isready" between searches loads them.
+// The searches that tell the tables apart start from positions the earlier
+// searches never reached, so no cached evaluation hides the tables.
 TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
     char dirTemplate[] = "/tmp/quellbrim-eval-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
     const auto setup = concat(Deterministic, {"setoption name nodestime value 1", "setoption name Eval_Dir value " + dir});
+    const std::string other = "sfen ln1g3nl/1r1s1kg2/p1pp1p1pp/4p1s2/1p5P1/2P1P1P2/PPSP1PN1P/2G2S1R1/LN1K1G2L b BPb 41";
 
-    auto reference = [&](uint64_t seed) {
+    auto reference = [&](uint64_t seed, const std::string& position) {
         writeEvalFiles(dir, seed);
-        return lastSearch(searchSession(concat(setup, {"isready", "usinewgame"}), MiddleGame, "depth 5").lines);
+        return lastSearch(searchSession(concat(setup, {"isready"}), position, "depth 5").lines);
     };
-    const auto withA = reference(1), withB = reference(2);
-    EXPECT_NE(withA, withB) << "the tables do not change the search";
+    const auto startWithA = reference(1, "startpos");
+    EXPECT_NE(startWithA, reference(2, "startpos")) << "the tables do not change the search";
+    const auto otherWithB = reference(2, other);
 
     writeEvalFiles(dir, 1);
     EngineSession e(g_engine);
@@ -700,20 +704,20 @@ TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
     EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
     e.send("stop");
     ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
-    e.send("usinewgame");
-    e.send("go depth 5");
-    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
-    e.send("isready");  // between searches: loads the new files
-    e.send("usinewgame");
-    e.send("go depth 5");
-    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    for (const std::string& position : {std::string("startpos"), other}) {
+        if (position == other) e.send("isready");  // between searches: loads the new files
+        e.send("position " + position);
+        e.send("usinewgame");
+        e.send("go depth 5");
+        ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    }
     e.send("quit");
     EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 
     const auto lines = e.texts();
-    const auto readyAt = std::find(lines.rbegin(), lines.rend(), "readyok");
-    EXPECT_EQ(lastSearch(std::vector<std::string>(lines.begin(), readyAt.base())), withA);
-    EXPECT_EQ(lastSearch(lines), withB);
+    const auto lastReady = std::find(lines.rbegin(), lines.rend(), "readyok").base() - 1;
+    EXPECT_EQ(lastSearch(std::vector<std::string>(lines.begin(), lastReady)), startWithA);
+    EXPECT_EQ(lastSearch(lines), otherWithB);
 
     for (const char* f : {"/KPP_synthesized.bin", "/KKP_synthesized.bin", "/KK_synthesized.bin"})
         std::remove((dir + f).c_str());
