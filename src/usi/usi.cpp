@@ -55,7 +55,7 @@ void loop(int argc, char* argv[]) {
             identify();
         } else if (token == "isready") {
             // Reloaded every time; a failed load is not reported.
-            Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
+            Evaluater::readSynthesized(readOption("Eval_Dir").currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
         } else if (token == "position") {
             setPosition(pos, ssCmd);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,6 +300,21 @@ TEST(SetOption, ListingKeepsDefaults) {
                                        "setoption name Eval_Dir value elsewhere\nusi\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(splitLines(r.out), usiReply()) << "output:\n" << r.out;
+}
+
+// A FIFO where an evaluation file should be is a missing file: neither the
+// option's load nor "isready" waits for a writer, and "quit" ends the engine
+// as usual.  The session's time limit turns a hang into a failure.
+TEST(SpecialFiles, FifoInTheEvaluationFolder) {
+    std::string dir = (std::filesystem::temp_directory_path() / "e2e_fifoXXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    ASSERT_EQ(mkfifo((dir + "/KPP_synthesized.bin").c_str(), 0600), 0);
+    const ProcessResult r =
+        runProcess(g_engine, {}, "setoption name Eval_Dir value " + dir + "\nisready\nquit\n", 20.0);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(r.timedOut) << "engine hung on the FIFO; output so far:\n" << r.out;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), std::vector<std::string>{"readyok"});
 }
 
 }  // namespace
