@@ -9,11 +9,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "board/position.hpp"
 #include "search/history.hpp"
+#include "search/nativeThread.hpp"
 #include "search/searchRecords.hpp"
 #include "search/sectionLock.hpp"
 
@@ -25,6 +25,12 @@ public:
     virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
+
+    // Threads live in fresh zero-filled pages: the history tables start at
+    // zero without being written, so an idle thread commits none of their
+    // memory.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     // Iterative deepening on this thread's root position and root moves.
     virtual void search();
@@ -38,7 +44,7 @@ public:
     void wait(std::atomic<bool>& condition);
 
 private:
-    std::thread osThread;
+    NativeThread osThread;
     SectionLock sectionLock;
     std::condition_variable_any wakeCondition;
     bool exit = false;       // under sectionLock

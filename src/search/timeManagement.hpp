@@ -5,18 +5,22 @@
 // check stops the search wherever it is.  In "nodestime" mode every time is
 // a node count.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "board/relaxedValue.hpp"
 #include "board/square.hpp"
 #include "search/searchRecords.hpp"
+#include "search/thread.hpp"
 
 class TimeManagement {
 public:
     // Called by the main thread at the start of every search; prints the two
     // "info string" budget lines.  May edit limits (always Search::Limits).
     void init(Search::LimitsType& limits, Color us, int ply);
-    // Milliseconds since the "go" (or nodes searched in "nodestime" mode).
+    // Milliseconds since the "go" (or nodes searched in "nodestime" mode),
+    // saturated to the int32 range.
     int32_t elapsed() const;
 
     int32_t optimum() const { return optimumSearchTime; }
@@ -32,6 +36,34 @@ public:
 
 extern TimeManagement Time;
 
+// The steady (monotonic) clock in whole milliseconds: the "go" start time and
+// the elapsed time are both measured on it.
+int64_t steadyClockMs();
+
+// Clock values come from outside and may be huge: sums and products of them
+// are taken in 64 bits and brought back into int32 range with this.
+inline int32_t saturateToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 // The periodic time check: raises the stop flag at the move time, the node
 // limit or (under time management) the maximum time.  Any search thread.
 void check_time();
+
+// On entry to every node of the alpha-beta search.  The clock is read only
+// when this thread's countdown runs out; that makes every thread reload its
+// countdown at its next node.  Under a node limit below 2048 the countdown
+// reloads to 0 or 1, so every node checks and the limit is exact.
+inline void countDownToTimeCheck(Thread& thread) {
+    if (thread.countdownReset.load(std::memory_order_relaxed)) {
+        thread.countdownReset = false;
+        const uint64_t nodeLimit = Search::Limits.nodes;
+        thread.timeCheckCountdown =
+            nodeLimit != 0 ? static_cast<int32_t>(std::min<uint64_t>(4096, nodeLimit / 1024)) : 4096;
+    }
+    if (--thread.timeCheckCountdown <= 0) {
+        for (Thread* th : Threads) th->countdownReset = true;
+        check_time();
+    }
+}

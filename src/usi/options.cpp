@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "evaluation/evaluater.hpp"
+#include "search/search.hpp"
+#include "search/thread.hpp"
 #include "search/tt.hpp"
 
 USI::OptionsMap Options;
@@ -101,14 +103,14 @@ void onEvalDir(const Option& o) { Evaluater::readSynthesized(o.currentText); }
 
 namespace {
 void onHashSize(const Option& o) { TT.resize(static_cast<uint64_t>(static_cast<int>(o))); }
+void onClearHash(const Option&) { Search::clear(); }
+void onThreads(const Option&) { Threads.readUSIOptions(); }
 }  // namespace
 
 void init(OptionsMap& o) {
     constexpr int MaxInt = INT32_MAX;
-    // "Clear_Hash" and "Threads" get their callbacks when the search and the
-    // thread pool exist.
     o["USI_Hash"] = Option(64, 1, 1048576, onHashSize);
-    o["Clear_Hash"] = Option();
+    o["Clear_Hash"] = Option(onClearHash);
     o["Book_File"] = Option("book/20150503/book.bin");
     o["Best_Book_Move"] = Option(false);
     o["OwnBook"] = Option(false);
@@ -124,7 +126,7 @@ void init(OptionsMap& o) {
     o["Slow_Mover"] = Option(89, 10, 1000);
     o["Minimum_Thinking_Time"] = Option(10, 0, MaxInt);
     // Not clamped to the maximum: a bigger machine lists a default above 128.
-    o["Threads"] = Option(hardwareThreads(), 1, 128);
+    o["Threads"] = Option(hardwareThreads(), 1, 128, onThreads);
     o["Move_Overhead"] = Option(30, 0, 5000);
     o["nodestime"] = Option(0, 0, 10000);
     o["PvInterval"] = Option(100, 0, 10000);

@@ -4,14 +4,18 @@
 
 #include "board/attacks.hpp"
 #include "board/position.hpp"
+#include "search/search.hpp"
+#include "search/thread.hpp"
 #include "search/tt.hpp"
 #include "usi/options.hpp"
 
 void startEngine() {
     initTable();
     Position::initZobrist();
+    Search::init();
     USI::init(Options);
+    Threads.init();
     TT.resize(static_cast<uint64_t>(static_cast<int>(readOption("USI_Hash"))));
 }
 
-void stopEngine() {}
+void stopEngine() { Threads.exit(); }

@@ -6,7 +6,9 @@
 
 #include "board/position.hpp"
 #include "evaluation/evaluater.hpp"
+#include "search/search.hpp"
 #include "search/syncCout.hpp"
+#include "search/thread.hpp"
 #include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
@@ -29,7 +31,7 @@ void identify() {
 
 void loop(int argc, char* argv[]) {
     Position pos;
-    pos.set(DefaultStartPositionSFEN, nullptr);
+    pos.set(DefaultStartPositionSFEN, Threads.main());
 
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += std::string(argv[i]) + " ";
@@ -45,6 +47,8 @@ void loop(int argc, char* argv[]) {
 
         if (token == "quit" || token == "stop" || token == "ponderhit" || token == "gameover") {
             // Nothing to stop until there is a search.
+        } else if (token == "usinewgame") {
+            Search::clear();
         } else if (token == "usi") {
             identify();
         } else if (token == "isready") {

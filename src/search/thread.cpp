@@ -1,0 +1,129 @@
+#include "search/thread.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+
+#include "board/generateMoves.hpp"
+#include "search/procGroup.hpp"
+#include "usi/options.hpp"
+
+ThreadPool Threads;
+
+void* Thread::operator new(size_t size) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+}
+
+void Thread::operator delete(void* p, size_t size) {
+    if (p) munmap(p, size);
+}
+
+// Every change of exit or searching is made under sectionLock and followed by
+// a notification of all waiters: the main thread's condition can have two
+// sleepers at once (the main thread waiting for the stop flag and the command
+// thread waiting for the search to end), and a single wake-up could reach the
+// wrong one.  Each waiter re-tests its own condition.
+
+Thread::Thread() {
+    index = Threads.size();
+    std::unique_lock<SectionLock> lock(sectionLock);
+    searching = true;
+    const int error = osThread.start([](void* self) { static_cast<Thread*>(self)->idle_loop(); }, this,
+                                     SearchThreadStackSize);
+    if (error != 0) {
+        searching = false;
+        lock.unlock();
+        failThreadCreation(error);
+    }
+    wakeCondition.wait(lock, [this] { return !searching; });
+}
+
+Thread::~Thread() {
+    {
+        std::lock_guard<SectionLock> lock(sectionLock);
+        exit = true;
+    }
+    wakeCondition.notify_all();
+    osThread.join();
+}
+
+void Thread::idle_loop() {
+    WinProcGroup::bindThisThread(index);
+    for (;;) {
+        std::unique_lock<SectionLock> lock(sectionLock);
+        searching = false;
+        wakeCondition.notify_all();  // whoever waits for this thread to park
+        wakeCondition.wait(lock, [this] { return searching || exit; });
+        if (exit) return;
+        lock.unlock();
+        search();
+    }
+}
+
+void Thread::start_searching(bool resume) {
+    {
+        std::lock_guard<SectionLock> lock(sectionLock);
+        if (!resume) searching = true;
+    }
+    wakeCondition.notify_all();
+}
+
+void Thread::wait_for_search_finished() {
+    std::unique_lock<SectionLock> lock(sectionLock);
+    wakeCondition.wait(lock, [this] { return !searching; });
+}
+
+void Thread::wait(std::atomic<bool>& condition) {
+    std::unique_lock<SectionLock> lock(sectionLock);
+    wakeCondition.wait(lock, [&condition] { return condition.load(); });
+}
+
+void ThreadPool::init() {
+    push_back(new MainThread);
+    readUSIOptions();
+}
+
+void ThreadPool::exit() {
+    while (!empty()) {
+        delete back();
+        pop_back();
+    }
+}
+
+void ThreadPool::readUSIOptions() {
+    const size_t requested = static_cast<size_t>(std::max(1, static_cast<int>(readOption("Threads"))));
+    while (size() < requested) push_back(new Thread);
+    while (size() > requested) {
+        delete back();
+        pop_back();
+    }
+}
+
+uint64_t ThreadPool::nodes_searched() const {
+    uint64_t nodes = 0;
+    for (const Thread* th : *this) nodes += th->rootPosition.nodesSearched();
+    return nodes;
+}
+
+void ThreadPool::startThinking(const Position& pos, const Search::LimitsType& limits,
+                               const std::vector<Move>& searchMoves) {
+    MainThread* mainThread = main();
+    mainThread->wait_for_search_finished();
+
+    Search::Signals.stop = false;
+    Search::Signals.deferredStop = false;
+    Search::Limits = limits;
+    mainThread->rootMoves.clear();
+    mainThread->rootPosition = pos;
+
+    ExtMove moves[MoveListCapacity];
+    const ExtMove* end = generateMoves<AllLegal>(moves, pos);
+    for (const ExtMove* m = moves; m != end; ++m)
+        if (searchMoves.empty() || std::find(searchMoves.begin(), searchMoves.end(), m->move) != searchMoves.end())
+            mainThread->rootMoves.emplace_back(m->move);
+
+    mainThread->start_searching();
+}
