@@ -20,21 +20,6 @@ namespace {
 
 constexpr int QuietsSearchedCapacity = 64;
 
-// Every few thousand nodes (fewer under a small node limit) the thread looks
-// at the clock; whoever looks makes every thread reload its countdown, so the
-// threads together do not look much more often than one would.
-void countDownToTimeCheck(Thread* thread) {
-    if (thread->countdownReset.load()) {
-        thread->countdownReset.store(false);
-        const uint64_t nodeLimit = Limits.nodes;
-        thread->timeCheckCountdown = nodeLimit != 0 ? static_cast<int32_t>(std::min<uint64_t>(4096, nodeLimit / 1024)) : 4096;
-    }
-    if (--thread->timeCheckCountdown <= 0) {
-        for (Thread* th : Threads) th->countdownReset.store(true);
-        check_time();
-    }
-}
-
 // The move followed by the child's line.  A child that was only searched with
 // a null window never got a buffer: its line counts as empty.
 void updatePV(Move* pv, Move move, const Move* childPv) {
@@ -75,7 +60,7 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
     ss->historyScore = 0;
     const int ply = ss->ply = (ss - 1)->ply + 1;
 
-    countDownToTimeCheck(thisThread);
+    countDownToTimeCheck(*thisThread);
 
     if (PvNode) thisThread->deepestPly = std::max(thisThread->deepestPly, ply);
 
