@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/generateMoves.hpp"
+#include "board/position.hpp"
+#include "search/alphaBeta.hpp"
+#include "search/searchProbe.hpp"
+#include "search/searchTables.hpp"
+#include "search/thread.hpp"
+#include "search/tt.hpp"
+#include "support/boardText.hpp"
+
+namespace {
+
+using Search::ProbeParent;
+using Search::ProbeResult;
+using Search::SearchProbe;
+
+// The record before a node at that ply (the root is ply 1).
+ProbeParent atPly(int ply) {
+    ProbeParent p;
+    p.ply = ply - 1;
+    return p;
+}
+
+TranspositionEntry* entryOf(Key key, bool& found) { return TT.probe(key, found); }
+
+class AlphaBetaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Search::Limits = Search::LimitsType{};
+        Search::Signals.stop = false;
+        Search::DrawScore[Black] = Search::DrawScore[White] = 0;
+    }
+    void TearDown() override {
+        Search::Signals.stop = false;
+        Search::DrawScore[Black] = Search::DrawScore[White] = 0;
+        Threads.main()->rootMoves.clear();
+    }
+
+    // Plays USI texts on the probe's position, each checked to be legal there.
+    static void play(SearchProbe& probe, const std::vector<std::string>& texts) {
+        for (const std::string& t : texts) {
+            const Move m = usiMove(probe.position(), t);
+            ASSERT_TRUE(probe.position().moveIsPseudoLegal(m, true)) << t;
+            ASSERT_TRUE(probe.position().pseudoLegalMoveIsLegal<false, false>(m, probe.position().pinnedBB())) << t;
+            probe.play(m);
+        }
+    }
+};
+
+// ---- Verdicts at node entry: repetition, hands, stop, ply limit, mate distance, entering king ----
+
+const std::string KingsAlone = sfenOf({{"5i", "K"}, {"2h", "R"}, {"5a", "k"}});
+// Black's rook checks from file 1 and file 2 in turn; White's king walks between 1a and 2a.
+const std::string RookAndKing = sfenOf({{"5i", "K"}, {"2i", "R"}, {"1a", "k"}});
+// Black's gold takes a pawn and steps back, White drops the pawn again, both kings walk
+// back home: after eight plies the board is the same and Black holds one more pawn.
+const std::string PawnTrade = sfenOf({{"5i", "K"}, {"5f", "G"}, {"5e", "p"}, {"1a", "k"}}, "b", "p");
+const std::vector<std::string> PawnTradeLine = {"5f5e", "1a1b", "5e5f", "P*5e", "5i4i", "1b2a", "4i5i", "2a1a"};
+// Black's king entered the camp with ten pieces worth 18 points there and two bishops in
+// hand (10 points): 28 points, enough for Black.
+std::string enteredKing(int moveNumber) {
+    return sfenOf({{"5b", "K"}, {"1c", "R"}, {"9c", "R"}, {"4a", "G"}, {"6a", "G"}, {"4b", "S"}, {"6b", "S"},
+                   {"2a", "+P"}, {"3a", "+P"}, {"7a", "+P"}, {"8a", "+P"}, {"5i", "k"}},
+                  "b", "2B", moveNumber);
+}
+
+struct EntryCase {
+    const char* name;
+    std::string sfen;
+    std::vector<std::string> line;
+    NodeType nodeType;
+    int ply;
+    Score alpha, beta;
+    bool stop;
+    Score expected;      // NoExpectation: the node must search on
+};
+constexpr Score SearchesOn = 123456;
+
+TEST_F(AlphaBetaTest, NodeEntryVerdictsScoreAsTheirRulesSay) {
+    const int p = 3;
+    const std::vector<std::string> rookLoss = {"2i1i", "1a2a", "1i2i", "2a1a"};
+    std::vector<std::string> rookWin = rookLoss;
+    rookWin.push_back("2i1i");
+    std::vector<std::string> pawnTradeWhite = PawnTradeLine;
+    pawnTradeWhite.push_back("5f5e");
+    const EntryCase cases[] = {
+        {"plain repetition gives the mover's draw score", KingsAlone, {"5i4h", "5a4b", "4h5i", "4b5a"}, ScoutNode, p,
+         -100, -99, false, -9},
+        {"repetition under our own checks loses", RookAndKing, rookLoss, ScoutNode, p, -100, -99, false, p - MateScore},
+        {"repetition under their checks wins", RookAndKing, rookWin, PrincipalNode, p, -100, 100, false, MateScore - p},
+        {"the same board with more in hand", PawnTrade, PawnTradeLine, ScoutNode, p, -100, -99, false,
+         MateThresholdScore},
+        {"the same board with less in hand", PawnTrade, pawnTradeWhite, ScoutNode, p, -100, -99, false,
+         -MateThresholdScore},
+        {"more in hand at ply 4", PawnTrade, PawnTradeLine, PrincipalNode, 4, -100, 100, false, MateThresholdScore},
+        {"more in hand right after the root searches on", PawnTrade, PawnTradeLine, PrincipalNode, 2, -100, 100,
+         false, SearchesOn},
+        {"less in hand right after the root searches on", PawnTrade, pawnTradeWhite, ScoutNode, 2, -100, -99, false,
+         SearchesOn},
+        {"a raised stop gives the draw score", KingsAlone, {}, ScoutNode, p, -100, -99, true, -9},
+        {"past the ply limit: the draw score", KingsAlone, {}, PrincipalNode, PlyLimit + 1, -100, 100, false, -9},
+        {"at the ply limit the node still searches", KingsAlone, {}, PrincipalNode, PlyLimit, -100, 100, false,
+         SearchesOn},
+        // alpha 32596 at ply 5: beta becomes 32594 at most, so alpha >= beta.
+        {"mate distance: no mate can beat alpha", KingsAlone, {}, ScoutNode, 5, 32596, 32597, false, 32596},
+        // At ply 5 alpha rises to 5 - 32600 = -32595, above beta -32596.
+        {"mate distance: no mated score can be below beta", KingsAlone, {}, PrincipalNode, 5, -OuterBoundScore,
+         -32596, false, 5 - MateScore},
+        {"entering king after move 200", enteredKing(102), {}, ScoutNode, p, -100, -99, false, MateScore - p},
+        {"entering king at the root", enteredKing(102), {}, PrincipalNode, 1, -OuterBoundScore, OuterBoundScore,
+         false, MateScore - 1},
+        {"entering king at move 200 is not tested", enteredKing(101), {}, ScoutNode, p, -100, -99, false,
+         SearchesOn},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchProbe probe(c.sfen, 16);
+        play(probe, c.line);
+        const Color us = probe.position().turn();
+        Search::DrawScore[us] = -9;
+        Search::DrawScore[oppositeColor(us)] = 9;
+        Search::Signals.stop = c.stop;
+        const ProbeResult r = probe.alphaBeta(c.nodeType, c.alpha, c.beta, 2, atPly(c.ply));
+        Search::Signals.stop = false;
+        if (c.expected == SearchesOn) {
+            EXPECT_GT(r.nodes, 0u);
+            EXPECT_LT(std::abs(r.value), MateThresholdScore);
+        } else {
+            EXPECT_EQ(r.value, c.expected);
+            EXPECT_EQ(r.nodes, 0u);
+        }
+    }
+}
+
+// ---- Mates ----
+
+// Gold dropped on 1b, guarded by the pawn on 1c, mates the king in the corner.
+const std::string GoldDropMate = sfenOf({{"5i", "K"}, {"1c", "P"}, {"1a", "k"}}, "b", "G");
+
+TEST_F(AlphaBetaTest, MateInOneIsFoundAtEveryDepthAndScoredAsMateTwoPliesFromTheRoot) {
+    for (Depth depth = 1; depth <= 4; ++depth) {
+        SCOPED_TRACE(depth);
+        SearchProbe probe(GoldDropMate, 16);
+        const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, depth);
+        // The reply at ply 2 has no legal move: 2 - 32600 there, 32598 at the root ("mate 2").
+        EXPECT_EQ(r.value, MateScore - 2);
+        ASSERT_FALSE(r.pv.empty());
+        EXPECT_EQ(r.pv[0].toUSI(), "G*1b");
+    }
+}
+
+TEST_F(AlphaBetaTest, MateInOneStoreOverwritesWhateverTheEntryHeld) {
+    SearchProbe probe(GoldDropMate, 16);
+    const Key key = probe.position().getKey();
+    const Move other = usiMove(probe.position(), "5i4h");
+    bool found;
+    // A deep exact entry that the store rule would never replace at depth 3.
+    entryOf(key, found)->save(key, 100, ExactBound, 30, other, 7);
+    const int ply = 3;
+    const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, 3, atPly(ply));
+    EXPECT_EQ(r.value, MateScore - ply);
+    EXPECT_EQ(r.nodes, 0u);
+    TranspositionEntry* e = entryOf(key, found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(e->move16(), usiMove(probe.position(), "G*1b").value() & 0xffff);
+    EXPECT_EQ(e->value(), MateScore - ply + ply);  // the mate converted relative to the node
+    EXPECT_EQ(e->eval(), MateScore - ply);
+    EXPECT_EQ(e->bound(), ExactBound);
+    EXPECT_EQ(e->depth(), 3);
+}
+
+// Black's king on 1i is not in check, yet the pawn on 1g covers 1h and the lance on 2a
+// covers 2h and 2i: no legal move.
+const std::string NoLegalMove = sfenOf({{"1i", "K"}, {"1g", "p"}, {"2a", "l"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, NodeWithOnlyIllegalMovesIsMatedAndStoredAsUpperBound) {
+    for (NodeType nt : {ScoutNode, PrincipalNode}) {
+        SCOPED_TRACE(nt);
+        SearchProbe probe(NoLegalMove, 16);
+        const int ply = 3;
+        const Score alpha = 0, beta = nt == ScoutNode ? 1 : 500;
+        const ProbeResult r = probe.alphaBeta(nt, alpha, beta, 1, atPly(ply));
+        EXPECT_EQ(r.value, ply - MateScore);
+        EXPECT_EQ(r.nodes, 0u);
+        bool found;
+        TranspositionEntry* e = entryOf(probe.position().getKey(), found);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(e->value(), ply - MateScore - ply);
+        EXPECT_EQ(e->bound(), UpperBound);
+        EXPECT_EQ(e->move16(), 0);
+        EXPECT_EQ(e->depth(), 1);
+    }
+}
+
+// ---- Table cut-off ----
+
+TEST_F(AlphaBetaTest, TableCutOffReturnsTheStoredBoundAndUpdatesHistory) {
+    const int ply = 3;
+    const Depth depth = 4;
+    {
+        SCOPED_TRACE("lower bound at or above beta: the quiet table move becomes the first killer");
+        SearchProbe probe(KingsAlone, 16);
+        const Key key = probe.position().getKey();
+        const Move quiet = usiMove(probe.position(), "2h2d");
+        bool found;
+        entryOf(key, found)->save(key, 500, LowerBound, depth, quiet, 0);
+        const ProbeResult r = probe.alphaBeta(ScoutNode, 100, 101, depth, atPly(ply));
+        EXPECT_EQ(r.value, 500);
+        EXPECT_EQ(r.nodes, 0u);
+        EXPECT_EQ(probe.node().killers[0], quiet);
+        EXPECT_EQ(probe.node().currentMove, NoMove);
+        EXPECT_EQ(Threads.main()->fromToHistory[Black][quiet.from()][quiet.to()], 32 * historyBonus(depth));
+    }
+    {
+        SCOPED_TRACE("upper bound below beta: the quiet table move is penalised");
+        SearchProbe probe(KingsAlone, 16);
+        const Key key = probe.position().getKey();
+        const Move quiet = usiMove(probe.position(), "2h2d");
+        bool found;
+        entryOf(key, found)->save(key, -500, UpperBound, depth + 3, quiet, 0);
+        const ProbeResult r = probe.alphaBeta(ScoutNode, 100, 101, depth, atPly(ply));
+        EXPECT_EQ(r.value, -500);
+        EXPECT_EQ(r.nodes, 0u);
+        EXPECT_EQ(probe.node().killers[0], NoMove);
+        EXPECT_EQ(Threads.main()->fromToHistory[Black][quiet.from()][quiet.to()], -32 * historyBonus(depth + 1));
+    }
+    {
+        SCOPED_TRACE("too shallow, or the wrong bound, or a principal node: no cut-off");
+        const struct {
+            int storedDepth;
+            BoundKind bound;
+            NodeType nt;
+        } misses[] = {{depth - 1, LowerBound, ScoutNode}, {depth, UpperBound, ScoutNode}, {depth, LowerBound, PrincipalNode}};
+        for (const auto& m : misses) {
+            SearchProbe probe(KingsAlone, 16);
+            const Key key = probe.position().getKey();
+            bool found;
+            entryOf(key, found)->save(key, 500, m.bound, m.storedDepth, usiMove(probe.position(), "2h2d"), 0);
+            const ProbeResult r = probe.alphaBeta(m.nt, 100, m.nt == ScoutNode ? 101 : 1000, depth, atPly(ply));
+            EXPECT_GT(r.nodes, 0u);
+        }
+    }
+}
+
+// ---- Pre-move pruning ----
+
+TEST_F(AlphaBetaTest, FutilityReturnsTheEvaluationItself) {
+    // With the evaluation tables empty the evaluation is the material: Black's rook, 990.
+    const Score eval = 990;
+    for (NodeType nt : {ScoutNode, PrincipalNode})
+        for (Depth depth = 1; depth <= 6; ++depth) {
+            SCOPED_TRACE(testing::Message() << "node type " << nt << " depth " << depth);
+            const Score beta = eval - 150 * depth;
+            const Score alpha = nt == ScoutNode ? beta - 1 : beta - 300;
+            SearchProbe probe(KingsAlone, 16);
+            const ProbeResult fires = probe.alphaBeta(nt, alpha, beta, depth, atPly(2));
+            EXPECT_EQ(fires.value, eval);
+            EXPECT_EQ(fires.nodes, 0u);
+            // One point more and the node has to search.
+            SearchProbe probe2(KingsAlone, 16);
+            EXPECT_GT(probe2.alphaBeta(nt, alpha + 1, beta + 1, depth, atPly(2)).nodes, 0u);
+        }
+}
+
+TEST_F(AlphaBetaTest, FutilityNeverFiresAtTheRootOrBelowDepthSeven) {
+    SearchProbe probe(KingsAlone, 16);
+    EXPECT_GT(probe.alphaBeta(PrincipalNode, -1000, -900, 3).nodes, 0u);
+    SearchProbe probe2(KingsAlone, 16);
+    EXPECT_GT(probe2.alphaBeta(ScoutNode, -1000, -999, 7, atPly(3)).nodes, 0u);
+}
+
+// ---- Moves loop ----
+
+// Black's king 2i may step to 1i, after which White's gold drop on 1h mates; no other
+// Black move allows a mate in one.
+const std::string StepIntoMate = sfenOf({{"2i", "K"}, {"1g", "p"}, {"5a", "k"}}, "b", "-");
+const std::string StepIntoMateWhiteHand = sfenOf({{"2i", "K"}, {"1g", "p"}, {"5a", "k"}}, "b", "g");
+
+TEST_F(AlphaBetaTest, SingularTableMoveIsSearchedOnePlyDeeper) {
+    // The table move K2i-1i is stored as a lower bound far above anything else: every
+    // other move fails low against it, so it is singular and its child is searched at
+    // depth 8 instead of 7.  That child finds White's mate in one and stores it with its
+    // own depth, whatever the entry held.
+    const int ply = 3;
+    const Depth depth = 8;
+    for (int storedDepth : {depth - 3, depth - 4}) {
+        SCOPED_TRACE(storedDepth);
+        SearchProbe probe(StepIntoMateWhiteHand, 16);
+        Position& pos = probe.position();
+        const Key key = pos.getKey();
+        const Move singular = usiMove(pos, "2i1i");
+        bool found;
+        entryOf(key, found)->save(key, 10000, LowerBound, storedDepth, singular, 0);
+        probe.alphaBeta(ScoutNode, 1999, 2000, depth, atPly(ply));
+
+        StateInfo st;
+        pos.doMove(singular, st);
+        TranspositionEntry* child = entryOf(pos.getKey(), found);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(child->bound(), ExactBound);
+        EXPECT_EQ(child->value(), MateScore);
+        // Only an entry at most three plies shallower makes the move a singular candidate.
+        EXPECT_EQ(child->depth(), storedDepth >= depth - 3 ? depth : depth - 1);
+        pos.undoMove(singular);
+    }
+}
+
+// Black's king on 1i is checked by the gold on 2h, which the pawn on 2g guards: the only
+// answer is the rook taking it from 9h, a capture that loses the rook for the gold.
+const std::string OnlyLosingCapture = sfenOf({{"1i", "K"}, {"9h", "R"}, {"2h", "g"}, {"2g", "p"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, FirstMoveIsNeverPruned) {
+    for (NodeType nt : {ScoutNode, PrincipalNode})
+        for (Depth depth = 1; depth <= 6; ++depth) {
+            SCOPED_TRACE(testing::Message() << "node type " << nt << " depth " << depth);
+            SearchProbe probe(OnlyLosingCapture, 16);
+            ASSERT_LT(probe.position().see(usiMove(probe.position(), "9h2h")), -90 * depth);
+            const ProbeResult r = probe.alphaBeta(nt, -3000, nt == ScoutNode ? -2999 : 3000, depth, atPly(3));
+            EXPECT_GT(r.nodes, 0u);
+            EXPECT_GT(r.value, -MateThresholdScore);
+        }
+}
+
+// Black's king alone with no reply history: after the first legal move every quiet move
+// is pruned before it is made, and the pruned ones stay counted, illegal ones included.
+const std::string KingBesideLance = sfenOf({{"5i", "K"}, {"6a", "l"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, AfterTheFirstMoveQuietMovesArePrunedAndStayCounted) {
+    SearchProbe probe(KingBesideLance, 16);
+    Position& pos = probe.position();
+    ExtMove list[MoveListCapacity];
+    ExtMove* const end = generateMoves<QuietsWithoutPawnPromotions>(list, pos);
+    // Illegal moves before the first legal one are taken back from the count; every later
+    // move is pruned before its legality is tested.
+    int expectedCount = 0;
+    bool legalSeen = false;
+    for (ExtMove* m = list; m != end; ++m) {
+        const bool legal = pos.pseudoLegalMoveIsLegal<false, false>(m->move, pos.pinnedBB());
+        if (legalSeen || legal) ++expectedCount;
+        legalSeen = legalSeen || legal;
+    }
+    ASSERT_EQ(end - list, 5);
+    // Material: White's lance, 315.  alpha 0 keeps razoring (-315 + 483 > 0) and
+    // futility (-315 - 150 < 1) off.
+    const ProbeResult r = probe.alphaBeta(ScoutNode, 0, 1, 1, atPly(3));
+    EXPECT_EQ(r.nodes, 1u);
+    EXPECT_EQ(r.value, -315);
+    EXPECT_EQ(probe.node().moveCount, expectedCount);
+}
+
+// Black's rook may take the loose gold on 2c; the table move, the rook stepping aside,
+// throws that away.
+const std::string LooseGold = sfenOf({{"5i", "K"}, {"2h", "R"}, {"2c", "g"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, FailHighWithoutReSearchGivesTheMoveAloneAsVariation) {
+    // Principal node, not the root: the first move stays below alpha, the capture fails
+    // high in its null-window search (alpha, alpha + 1) = (alpha, beta), so it is never
+    // searched with a window of its own and its child has no variation.
+    SearchProbe probe(LooseGold, 16);
+    const Key key = probe.position().getKey();
+    bool found;
+    entryOf(key, found)->save(key, UnknownScore, NoBound, EvalOnlyDepth, usiMove(probe.position(), "2h3h"), 0);
+    const ProbeResult r = probe.alphaBeta(PrincipalNode, 1000, 1001, 2, atPly(2));
+    EXPECT_GE(r.value, 1001);
+    ASSERT_EQ(r.pv.size(), 1u);
+    EXPECT_TRUE(r.pv[0].isCapture());
+    EXPECT_EQ(r.pv[0].to(), usiSquare("2c"));
+}
+
+TEST_F(AlphaBetaTest, RootMovesGetScoresVariationsAndInstability) {
+    SearchProbe probe(LooseGold, 16);
+    auto& rootMoves = probe.rootMoves();
+    // The table move at the root is the first root move: make it the rook stepping aside.
+    const Move aside = usiMove(probe.position(), "2h3h");
+    const auto it = std::find(rootMoves.begin(), rootMoves.end(), aside);
+    ASSERT_NE(it, rootMoves.end());
+    std::rotate(rootMoves.begin(), it, it + 1);
+    Threads.main()->bestMoveInstability = 0.0;
+
+    const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, 3);
+    ASSERT_FALSE(r.pv.empty());
+    EXPECT_TRUE(r.pv[0].isCapture());
+    int raised = 0;
+    for (const Search::RootMove& rm : rootMoves) {
+        if (rm.pv[0] == aside) {
+            EXPECT_NE(rm.score, -OuterBoundScore) << "the first move searched always gets its score";
+            continue;
+        }
+        if (rm.score == -OuterBoundScore) continue;
+        ++raised;
+        EXPECT_GT(rm.score, rootMoves[0].pv[0] == aside ? rootMoves[0].score : -OuterBoundScore);
+    }
+    EXPECT_GE(raised, 1);
+    EXPECT_EQ(Threads.main()->bestMoveInstability, double(raised));
+    EXPECT_EQ(r.value, std::max_element(rootMoves.begin(), rootMoves.end(), [](auto& a, auto& b) {
+                           return a.score < b.score;
+                       })->score);
+}
+
+// Black's king on 1i, checked along file 1 by the rook on 1a, can only step to 2i.
+const std::string SingleReply = sfenOf({{"1i", "K"}, {"1a", "r"}, {"3g", "g"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, SingleLegalMoveGetsItsScore) {
+    for (Depth depth = 1; depth <= 5; ++depth) {
+        SCOPED_TRACE(depth);
+        SearchProbe probe(SingleReply, 16);
+        ASSERT_EQ(probe.rootMoves().size(), 1u);
+        const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, depth);
+        ASSERT_FALSE(r.pv.empty());
+        EXPECT_EQ(r.pv[0].toUSI(), "1i2i");
+        EXPECT_EQ(probe.rootMoves()[0].score, r.value);
+        EXPECT_GT(r.value, -MateThresholdScore);
+        EXPECT_GT(r.nodes, 0u);
+    }
+}
+
+// ---- Node counts ----
+
+struct PinnedCount {
+    const char* name;
+    std::string sfen;
+    std::vector<std::string> line;
+    Depth depth;
+    uint64_t nodes;
+};
+
+TEST_F(AlphaBetaTest, NodeCountsAtFixedDepthArePinned) {
+    const PinnedCount cases[] = {
+        {"start position", DefaultStartPositionSFEN, {}, 6, 0},
+    };
+    for (const PinnedCount& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t first = 0;
+        for (int run = 0; run < 2; ++run) {
+            SearchProbe probe(c.sfen, 16);
+            play(probe, c.line);
+            const ProbeResult r = probe.iterate(c.depth);
+            if (run == 0) first = r.nodes;
+            EXPECT_EQ(r.nodes, first) << "a second run on a fresh table counts the same";
+            EXPECT_EQ(r.nodes, c.nodes);
+        }
+    }
+}
+
+}  // namespace
