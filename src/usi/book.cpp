@@ -12,6 +12,7 @@ uint64_t Book::ZobPiece[31][81];
 uint64_t Book::ZobHand[7][19];
 uint64_t Book::ZobTurn;
 MT64bit Book::mt64bit_(5489);
+std::atomic<uint32_t> Book::fileRewrites_{0};
 
 namespace {
 
@@ -89,6 +90,8 @@ Move Book::restoreMove(const Position& pos, uint16_t bits) {
                 (static_cast<uint32_t>(pieceToPieceType(pos.piece(static_cast<Square>(to)))) << 20));
 }
 
+void Book::noteFileRewritten() { fileRewrites_.fetch_add(1, std::memory_order_relaxed); }
+
 bool Book::open(const char* name) {
     openFileName = "";
     entryCount = 0;
@@ -141,8 +144,17 @@ void Book::binary_search(uint64_t key) {
 
 std::pair<Move, Score> Book::probe(const Position& pos, const std::string& name, bool pickBest) {
     const uint64_t key = bookKey(pos);
-    const int minScore = Options["Min_Book_Score"];
+    const int minScore = readOption("Min_Book_Score");
 
+    const uint32_t rewrites = fileRewrites_.load(std::memory_order_relaxed);
+    if (rewrites != rewritesSeen_) {
+        // The open stream still reads the replaced file; forget it so that the
+        // name test below opens the file now on disk.
+        rewritesSeen_ = rewrites;
+        openFileName = "";
+        entryCount = 0;
+        if (is_open()) close();
+    }
     if (openFileName != name && !open(name.c_str())) return {NoMove, UnknownScore};
 
     // An earlier probe that read the last record left end-of-file and failure set.

@@ -5,6 +5,7 @@
 // found by a book key of their own, drawn from a fixed-seed generator so that a
 // book made once fits every run.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -57,6 +58,9 @@ public:
     // far are always taken when reached).  (NoMove, 0) when the book has
     // nothing for pos, (NoMove, 32602) when the file cannot be opened.
     std::pair<Move, Score> probe(const Position& pos, const std::string& name, bool pickBest);
+    // A book file was replaced on disk: the next probe opens its file afresh
+    // instead of reading the old file it holds open.
+    static void noteFileRewritten();
 
     static uint64_t ZobPiece[31][81];  // by Piece code and square
     static uint64_t ZobHand[7][19];    // by hand kind and count 0..18
@@ -69,6 +73,9 @@ public:
     uint64_t entryCount;       // whole records of the open file
 
 private:
+    static std::atomic<uint32_t> fileRewrites_;
+    uint32_t rewritesSeen_ = 0;
+
     uint64_t lowerBound(uint64_t key);
     bool readEntry(BookEntry& e);
 };

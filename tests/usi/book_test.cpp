@@ -456,6 +456,25 @@ TEST_F(BookProbe, DamagedRecordsAreSkipped) {
     EXPECT_EQ(tally(zeros, true, 20), (std::map<uint32_t, int>{{W7g7f, 20}}));
 }
 
+TEST_F(BookProbe, ReplacedFileIsReopenedOnceNoted) {
+    setMinScore("-180");
+    const std::string path = write("book.bin", bytesOf({{key_, P7g7f, 1, 11}}));
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W7g7f), Score(11)));
+    // Replaced the way the book maker does it: a new file renamed over the
+    // old one, which the open stream goes on reading until told.
+    const std::string fresh = write("fresh.bin", bytesOf({{key_ - 1, P5g5f, 1, 0}, {key_, P2g2f, 1, 22}}));
+    fs::rename(fresh, path);
+    Book::noteFileRewritten();
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+    EXPECT_EQ(book_.entryCount, 2u);
+    // Only once: later probes keep the file open.
+    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+
+    // With no book named, nothing is read from the file held before.
+    Book::noteFileRewritten();
+    EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
+}
+
 TEST(BookOpenDeathTest, UnreadableSizeEndsTheProcess) {
     // A file that opens but cannot be sought to its end.
     const char* const name = "/proc/self/status";
