@@ -5,6 +5,7 @@
 // All constant masks are constexpr so no static-initialisation order can leave
 // one unset.
 
+#include <cassert>
 #include <cstdint>
 
 #include "board/square.hpp"
@@ -28,6 +29,7 @@ public:
     constexpr Bitboard(uint64_t w0, uint64_t w1) : words{w0, w1} {}
 
     static constexpr Bitboard square(Square sq) {
+        assert(0 <= sq && sq < SquareCount);
         return sq < 63 ? Bitboard(uint64_t(1) << sq, 0) : Bitboard(0, uint64_t(1) << (sq - 63));
     }
 
@@ -38,6 +40,7 @@ public:
         return ((words[0] & b.words[0]) | (words[1] & b.words[1])) != 0;
     }
     constexpr bool isSet(Square sq) const {
+        assert(0 <= sq && sq < SquareCount);
         return sq < 63 ? ((words[0] >> sq) & 1) != 0 : ((words[1] >> (sq - 63)) & 1) != 0;
     }
     constexpr void set(Square sq) { *this |= square(sq); }
@@ -52,11 +55,13 @@ public:
 
     // Lowest square; undefined on an empty bitboard.
     Square firstOneFromSQ11() const {
+        assert(isAny());
         return words[0] ? static_cast<Square>(__builtin_ctzll(words[0]))
                         : static_cast<Square>(63 + __builtin_ctzll(words[1]));
     }
     // Pops the lowest square; iteration by popping is in ascending order.
     Square firstOneFromSQ11AndClear() {
+        assert(isAny());
         if (words[0]) {
             const Square sq = static_cast<Square>(__builtin_ctzll(words[0]));
             words[0] &= words[0] - 1;

@@ -1,6 +1,8 @@
 // Making and unmaking moves.  Every field of the position and of the new state
 // record is updated incrementally; nothing here validates its input.
 
+#include <cassert>
+
 #include "board/pieceScore.hpp"
 #include "board/position.hpp"
 #include "search/tt.hpp"
@@ -45,6 +47,9 @@ void Position::doMove(Move move, StateInfo& newSt) {
 }
 
 void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool moveIsCheck) {
+    // The incremental updates below trust the move word and the check flag.
+    assert(&newSt != currentState);
+    assert(moveIsCheck == moveGivesCheck(move, ci));
     nodes.increment();
 
     const Color us = turn();
@@ -70,6 +75,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         const PieceType pt = move.droppedType();
         const HandPiece hp = pieceTypeToHandPiece(pt);
         const Piece p = makePiece(us, pt);
+        assert(hand[us].exists(hp) && piece(to) == NoPiece);
 
         handKey -= zobHand_[hp][us];
         boardKey += zobrist_[pt][to][us];
@@ -104,6 +110,9 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         const PieceType ptTo = move.typeAfterMove();
         const PieceType ptCaptured = move.capturedType();
         const Piece pTo = makePiece(us, ptTo);
+        assert(piece(from) == makePiece(us, ptFrom));
+        assert(ptCaptured == pieceToPieceType(piece(to)) && ptCaptured != King);
+        assert(ptCaptured == NoType || pieceToColor(piece(to)) == them);
 
         // The victim leaves before the mover arrives: with a capture of the same
         // type the other order would clear the mover's own bit.
@@ -198,6 +207,9 @@ void Position::undoMove(Move move) {
     sideToMove = us;
 
     const Square to = move.to();
+    // The move that made the current record, and no other.
+    assert(currentState->previous != nullptr);
+    assert(piece(to) == makePiece(us, move.typeAfterMove()));
 
     if (move.isDrop()) {
         const PieceType pt = move.droppedType();
@@ -257,6 +269,8 @@ void Position::undoMove(Move move) {
 template <bool DoNull>
 void Position::doNullMove(StateInfo& backUpSt) {
     StateInfo* const st = currentState;
+    // Passing while in check would leave the king capturable.
+    assert(!DoNull || !inCheck());
     if (DoNull) {
         const Color us = turn();
         const Color them = oppositeColor(us);

@@ -229,6 +229,9 @@ ExtMove* legalMoves(ExtMove* ml, const Position& pos) {
 template <MoveType MT, Color US>
 ExtMove* GenerateMoves<MT, US>::operator()(ExtMove* ml, const Position& pos) const {
     constexpr Color Them = oppositeColor(US);
+    assert(pos.turn() == US);
+    // In check only the evasions answer it; out of check they mean nothing.
+    assert(MT == Drops || MT == AllLegal || pos.inCheck() == (MT == Evasions));
     if constexpr (MT == Drops) {
         return generateDropMoves<US>(ml, pos, pos.emptyBB());
     } else if constexpr (MT == CapturesAndPawnPromotions) {
@@ -261,6 +264,7 @@ ExtMove* generateMoves(ExtMove* ml, const Position& pos) {
 template <>
 ExtMove* generateMoves<Recaptures>(ExtMove* ml, const Position& pos, Square to) {
     const Color us = pos.turn();
+    assert(pos.piece(to) != NoPiece && pieceToColor(pos.piece(to)) != us);
     const uint32_t destination = static_cast<uint32_t>(to) | (static_cast<uint32_t>(pos.piece(to) & 15) << 20);
     const bool toInZone = isInPromotionZone(us, static_cast<Rank>(SquareToRank[to]));
     Bitboard attackers = pos.attackersTo(us, to, pos.occupiedBB());

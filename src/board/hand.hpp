@@ -3,6 +3,7 @@
 // Pieces in hand: seven count fields packed into one 32-bit word.  Each field
 // has a guard bit above it, which makes the superiority test one subtraction.
 
+#include <cassert>
 #include <cstdint>
 
 #include "board/square.hpp"
@@ -44,10 +45,20 @@ public:
     constexpr uint32_t numOf(HandPiece hp) const { return (value_ & HandPieceMask[hp]) >> HandPieceShiftBits[hp]; }
     constexpr bool exists(HandPiece hp) const { return (value_ & HandPieceMask[hp]) != 0; }
     constexpr bool exceptPawnExists() const { return (value_ & HandNonPawnMask) != 0; }
-    void plusOne(HandPiece hp) { value_ += HandPieceOne[hp]; }
-    void minusOne(HandPiece hp) { value_ -= HandPieceOne[hp]; }
+    // A carry or borrow would change the neighbouring field.
+    void plusOne(HandPiece hp) {
+        assert(numOf(hp) < HandPieceFieldMax[hp]);
+        value_ += HandPieceOne[hp];
+    }
+    void minusOne(HandPiece hp) {
+        assert(exists(hp));
+        value_ -= HandPieceOne[hp];
+    }
     // Sets a count; the caller keeps it within the field.
-    void set(HandPiece hp, uint32_t n) { value_ = (value_ & ~HandPieceMask[hp]) | (n << HandPieceShiftBits[hp]); }
+    void set(HandPiece hp, uint32_t n) {
+        assert(n <= HandPieceFieldMax[hp]);
+        value_ = (value_ & ~HandPieceMask[hp]) | (n << HandPieceShiftBits[hp]);
+    }
     // True when this hand holds at least as many pieces as `other` of every kind.
     constexpr bool isEqualOrSuperior(Hand other) const { return ((value_ - other.value_) & HandCompareMask) == 0; }
 

@@ -6,6 +6,8 @@
 // board: a moving piece is lifted off the bitboards while its targets are
 // tested, so that attacks through its origin are seen.
 
+#include <cassert>
+
 #include "board/mateTests.hpp"
 #include "board/position.hpp"
 
@@ -14,6 +16,7 @@
 class Position::LiftedPiece {
 public:
     LiftedPiece(Position& pos, Square sq, PieceType pt, Color c) : pos_(pos), sq_(sq), pt_(pt), c_(c) {
+        assert(pos_.piece(sq_) == makePiece(c_, pt_));
         pos_.xorPieceBitboards(sq_, pt_, c_);
     }
     ~LiftedPiece() { pos_.xorPieceBitboards(sq_, pt_, c_); }
@@ -44,6 +47,8 @@ Move Position::mateMoveIn1Ply() {
 
 template <Color US>
 Move Position::mateMoveIn1Ply() {
+    // Only the own-pin test guards legality, which is enough only out of check.
+    assert(US == turn() && !inCheck());
     const Move m = mateMoveIn1PlyByDrop<US>();
     return m.isNone() ? mateMoveIn1PlyByBoardMove<US>() : m;
 }

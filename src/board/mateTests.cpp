@@ -2,6 +2,8 @@
 
 #include "board/mateTests.hpp"
 
+#include <cassert>
+
 #include "board/attacks.hpp"
 
 bool canKingEscape(const Position& pos, Color c, Square t, const Bitboard& banned) {
@@ -38,6 +40,7 @@ bool Position::isPawnDropCheckMate(Color us, Square sq) const {
     const Color them = oppositeColor(us);
     const Square king = kingSquare[them];
     const Bitboard occupied = occupiedBB();
+    assert(us == turn() && sq == king - forwardDelta(us) && piece(sq) == NoPiece);
 
     // The pawn is not placed: a piece on sq does not change who attacks sq.
     Bitboard capturers = attackersToExceptKing(them, sq);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 
 #include "board/mt64bit.hpp"
 #include "board/pieceScore.hpp"
@@ -11,12 +10,6 @@ const std::string DefaultStartPositionSFEN = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PP
 
 MT64bit g_mt64bit(5489);
 
-Key Position::zobrist_[PieceTypeCount][SquareCount][ColorCount];
-Key Position::zobHand_[HandPieceCount][ColorCount];
-
-namespace {
-
-using CharToPieceUSI = std::map<char, Piece>;
 const CharToPieceUSI g_charToPieceUSI = {
     {'P', BlackPawn},   {'L', BlackLance},  {'N', BlackKnight}, {'S', BlackSilver},
     {'B', BlackBishop}, {'R', BlackRook},   {'G', BlackGold},   {'K', BlackKing},
@@ -24,17 +17,21 @@ const CharToPieceUSI g_charToPieceUSI = {
     {'b', WhiteBishop}, {'r', WhiteRook},   {'g', WhiteGold},   {'k', WhiteKing},
 };
 
+Key Position::zobrist_[PieceTypeCount][SquareCount][ColorCount];
+Key Position::zobHand_[HandPieceCount][ColorCount];
+
+namespace {
+
 // How many pieces of each unpromoted kind a full set has (kings aside).
 constexpr int FullSetCount[PieceTypeCount] = {0, 18, 4, 4, 4, 2, 2, 4, 2, 0, 0, 0, 0, 0, 0};
 
 // Keeps the ply count far from overflow on absurd move numbers.
 constexpr long long MaxMoveNumber = 1000000;
 
-bool lookUpPiece(char c, Piece& p) {
+// The piece an SFEN letter names, or NoPiece for any other character.
+Piece pieceOfLetter(char c) {
     const auto it = g_charToPieceUSI.find(c);
-    if (it == g_charToPieceUSI.end()) return false;
-    p = it->second;
-    return true;
+    return it == g_charToPieceUSI.end() ? NoPiece : it->second;
 }
 
 }  // namespace
@@ -121,17 +118,13 @@ bool Position::set(const std::string& sfen, Thread* owner) {
             if (promote) return fail();
             promote = true;
         } else {
-            Piece pc;
-            if (!lookUpPiece(c, pc) || filled >= 9) return fail();
+            const Piece pc = pieceOfLetter(c);
+            if (pc == NoPiece || filled >= 9) return fail();
             const PieceType pt = pieceToPieceType(pc);
             const Color col = pieceToColor(pc);
             if (promote && !canPromote(pt)) return fail();
             const Square sq = makeSquare(static_cast<File>(8 - filled), static_cast<Rank>(rank));
-            // An unpromoted pawn, lance or knight that could never move again.
-            if (!promote) {
-                const Rank rr = relativeRank(col, static_cast<Rank>(rank));
-                if (((pt == Pawn || pt == Lance) && rr == Rank1) || (pt == Knight && rr <= Rank2)) return fail();
-            }
+            if (!promote && canNeverMoveAgain(col, pt, sq)) return fail();
             p.putPiece(promote ? promotePiece(pc) : pc, sq);
             if (pt == King) ++kings[col];
             else ++counts[pt];
@@ -169,8 +162,8 @@ bool Position::set(const std::string& sfen, Thread* owner) {
                     count = std::min(count * 10 + (c - '0'), 1000);
                     continue;
                 }
-                Piece pc;
-                if (!lookUpPiece(c, pc) || pieceToPieceType(pc) == King) return fail();
+                const Piece pc = pieceOfLetter(c);
+                if (pc == NoPiece || pieceToPieceType(pc) == King) return fail();
                 const PieceType pt = pieceToPieceType(pc);
                 const int add = count == 0 ? 1 : count;
                 handCounts[pieceToColor(pc)][pieceTypeToHandPiece(pt)] += add;

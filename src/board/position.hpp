@@ -4,7 +4,9 @@
 // move, the feature list and the chain of per-ply state records.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "board/attacks.hpp"
@@ -42,6 +44,11 @@ struct CheckInfo {
 
 extern const std::string DefaultStartPositionSFEN;
 
+// The SFEN piece letters: upper case Black's pieces, lower case White's, the
+// unpromoted kinds and the king.  USI drop texts use the same letters.
+using CharToPieceUSI = std::map<char, Piece>;
+extern const CharToPieceUSI g_charToPieceUSI;
+
 class Position {
 public:
     Position() = default;
@@ -68,7 +75,10 @@ public:
     void printHand(Color c) const;
 
     // Read access.
-    Piece piece(Square sq) const { return static_cast<Piece>(board[sq]); }
+    Piece piece(Square sq) const {
+        assert(0 <= sq && sq < SquareCount);
+        return static_cast<Piece>(board[sq]);
+    }
     Bitboard bbOf(PieceType pt) const { return typeBitboards[pt]; }
     Bitboard bbOf(Color c) const { return colorBitboards[c]; }
     Bitboard bbOf(PieceType pt, Color c) const { return typeBitboards[pt] & colorBitboards[c]; }
@@ -151,6 +161,7 @@ public:
         if (!KnownNotDrop && move.isDrop()) return true;
         const Square from = move.from();
         const Square to = move.to();
+        assert(!move.isDrop() && pieceToColor(piece(from)) == turn() && piece(from) != NoPiece);
         if (!KnownNotKing && pieceToPieceType(piece(from)) == King)
             // The king still stands on `from`; exact when not in check.
             return attackersTo(oppositeColor(turn()), to, occupiedBB()).isEmpty();

@@ -1,6 +1,7 @@
 // Static exchange evaluation.
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/position.hpp"
 
@@ -27,6 +28,7 @@ Score Position::see(Move m) const {
     const Color us = turn(), them = oppositeColor(us);
     const Square to = m.to();
     const bool drop = m.isDrop();
+    assert(drop ? piece(to) == NoPiece : piece(m.from()) == makePiece(us, m.movedType()));
 
     Bitboard occupied = occupiedBB();
     if (!drop) occupied.clear(m.from());

@@ -102,4 +102,11 @@ constexpr Piece makePiece(Color c, PieceType pt) { return static_cast<Piece>(c *
 constexpr PieceType pieceToPieceType(Piece p) { return static_cast<PieceType>(p & 15); }
 constexpr Color pieceToColor(Piece p) { return static_cast<Color>(p >> 4); }
 constexpr Piece promotePiece(Piece p) { return static_cast<Piece>(p + PromotionOffset); }
+
+// A pawn or lance of colour c on c's last rank, or a knight on its last two,
+// could never move again: no position may hold one and no move may leave one.
+constexpr bool canNeverMoveAgain(Color c, PieceType pt, Square sq) {
+    const Rank r = relativeRank(c, makeRank(sq));
+    return ((pt == Pawn || pt == Lance) && r == Rank1) || (pt == Knight && r <= Rank2);
+}
 constexpr bool isPiece(int p) { return p != 0 && (p & 15) != 0 && (p & 15) != 15 && 0 < p && p < 31; }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "board/regularFile.hpp"
+
 // Static storage: zero at start and untouched pages cost no memory until a load.
 EvalPair16 Evaluater::KPP[SquareCount][KppIndexCount][KppIndexCount];
 EvalPair Evaluater::KKP[SquareCount][SquareCount][KppIndexCount];
@@ -17,9 +19,10 @@ std::string filePath(const std::string& dir, const char* name) {
 }
 
 // One bulk read of at most `size` bytes: a short file fills only the leading
-// bytes, a longer one is read no further than the table.
+// bytes, a longer one is read no further than the table.  Anything but a
+// regular file (a FIFO would block) is a file that cannot be opened.
 bool readTable(const std::string& dir, const char* name, void* table, size_t size) {
-    std::FILE* f = std::fopen(filePath(dir, name).c_str(), "rb");
+    std::FILE* f = openRegularFile(filePath(dir, name));
     if (!f) return false;
     // The host is little-endian like the files: no conversion needed.
     (void)std::fread(table, 1, size, f);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "board/regularFile.hpp"
 #include "search/searchRecords.hpp"
 #include "usi/options.hpp"
 
@@ -96,7 +97,9 @@ bool Book::open(const char* name) {
     openFileName = "";
     entryCount = 0;
     if (is_open()) close();  // a failed close sets the failure flag
-    std::ifstream::open(name, std::ios::in | std::ios::binary);
+    // Only a regular file: opening a FIFO would wait for a writer, and a
+    // directory opens but has no size; both count as missing.
+    if (isReadableRegularFile(name)) std::ifstream::open(name, std::ios::in | std::ios::binary);
     if (!is_open()) {
         setstate(std::ios::failbit);
         return false;

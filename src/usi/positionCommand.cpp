@@ -7,26 +7,19 @@
 
 namespace {
 
+// The reader's CSA names are the writer's (Move::toCSA) looked up backwards.
 using StringToPieceTypeCSA = std::map<std::string, PieceType>;
-const StringToPieceTypeCSA g_stringToPieceTypeCSA = {
-    {"FU", Pawn},         {"KY", Lance},         {"KE", Knight},         {"GI", Silver}, {"KA", Bishop},
-    {"HI", Rook},         {"KI", Gold},          {"OU", King},           {"TO", PromotedPawn},
-    {"NY", PromotedLance}, {"NK", PromotedKnight}, {"NG", PromotedSilver}, {"UM", Horse},  {"RY", Dragon},
-};
+StringToPieceTypeCSA csaNames() {
+    StringToPieceTypeCSA names;
+    for (int pt = Pawn; pt < PieceTypeCount; ++pt) names[PieceTypeToStringTable[pt]] = static_cast<PieceType>(pt);
+    return names;
+}
+const StringToPieceTypeCSA g_stringToPieceTypeCSA = csaNames();
 
-// The piece type of an SFEN piece letter, either case; NoType for any other character.
+// The kind an SFEN letter of either case names; NoType for any other character.
 PieceType letterToPieceType(char c) {
-    switch (c) {
-    case 'P': case 'p': return Pawn;
-    case 'L': case 'l': return Lance;
-    case 'N': case 'n': return Knight;
-    case 'S': case 's': return Silver;
-    case 'B': case 'b': return Bishop;
-    case 'R': case 'r': return Rook;
-    case 'G': case 'g': return Gold;
-    case 'K': case 'k': return King;
-    default: return NoType;
-    }
+    const auto it = g_charToPieceUSI.find(c);
+    return it == g_charToPieceUSI.end() ? NoType : pieceToPieceType(it->second);
 }
 
 bool isFileDigit(char c) { return '1' <= c && c <= '9'; }
@@ -36,15 +29,9 @@ bool isRankDigit(char c) { return '1' <= c && c <= '9'; }
 Square squareFromUSI(char file, char rank) { return makeSquare(static_cast<File>(file - '1'), static_cast<Rank>(rank - 'a')); }
 Square squareFromCSA(char file, char rank) { return makeSquare(static_cast<File>(file - '1'), static_cast<Rank>(rank - '1')); }
 
-// A pawn or lance on its last rank, or a knight on its last two, could never
-// move again; the move generators assume no such piece exists.
-bool leavesDeadPiece(Color us, PieceType typeAfterMove, Square to) {
-    const Rank r = relativeRank(us, makeRank(to));
-    return ((typeAfterMove == Pawn || typeAfterMove == Lance) && r == Rank1) || (typeAfterMove == Knight && r <= Rank2);
-}
-
+// The move generators assume that no piece stands where it could never move again.
 Move legalOrNone(const Position& pos, Move move) {
-    if (leavesDeadPiece(pos.turn(), move.typeAfterMove(), move.to())) return NoMove;
+    if (canNeverMoveAgain(pos.turn(), move.typeAfterMove(), move.to())) return NoMove;
     if (!pos.moveIsPseudoLegal(move, true)) return NoMove;
     if (!pos.pseudoLegalMoveIsLegal<false, false>(move, pos.pinnedBB())) return NoMove;
     return move;
@@ -89,6 +76,7 @@ void setPosition(Position& pos, std::istringstream& ssCmd) {
 Move usiToMoveBody(const Position& pos, const std::string& moveStr) {
     if (moveStr.size() < 4) return NoMove;
 
+    // The letter's colour does not matter: "p" and "P" drop the same pawn.
     const PieceType dropped = letterToPieceType(moveStr[0]);
     if (dropped != NoType) {
         if (moveStr[1] != '*' || !isRankLetter(moveStr[3]) || !isFileDigit(moveStr[2])) return NoMove;

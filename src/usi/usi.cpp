@@ -9,6 +9,7 @@
 #include "search/search.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
+#include "search/timeManagement.hpp"
 #include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
@@ -49,11 +50,12 @@ void loop(int argc, char* argv[]) {
             // Nothing to stop until there is a search.
         } else if (token == "usinewgame") {
             Search::clear();
+            Time.nodeBudget = 0;
         } else if (token == "usi") {
             identify();
         } else if (token == "isready") {
             // Reloaded every time; a failed load is not reported.
-            Evaluater::readSynthesized(Options["Eval_Dir"].currentText);
+            Evaluater::readSynthesized(readOption("Eval_Dir").currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
         } else if (token == "position") {
             setPosition(pos, ssCmd);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"unknown command: USI", "unknown command:   foo bar  ", "unknown command: IsReady"}},
         Session{"unknown_from_arguments", {"hello", "world"}, "", Match::Exact, {"unknown command: hello world "}},
         Session{"stop_without_search_is_silent", {}, "stop\nponderhit\ngameover x\nisready\n", Match::Exact,
-                {"readyok"}}),
+                {"readyok"}},
+        // New games, pool resizes and table clears answer nothing and leave the loop running.
+        Session{"new_game_threads_and_clear_hash", {},
+                "usinewgame\nsetoption name Threads value 4\nsetoption name Threads value 1\nusinewgame\n"
+                "setoption name threads value 128\nsetoption name Clear_Hash\nsetoption name Threads value 2\n"
+                "usinewgame\nisready\n",
+                Match::Exact, {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 const std::vector<std::string> StartPositionPrint = {
@@ -290,6 +300,21 @@ TEST(SetOption, ListingKeepsDefaults) {
                                        "setoption name Eval_Dir value elsewhere\nusi\n");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(splitLines(r.out), usiReply()) << "output:\n" << r.out;
+}
+
+// A FIFO where an evaluation file should be is a missing file: neither the
+// option's load nor "isready" waits for a writer, and "quit" ends the engine
+// as usual.  The session's time limit turns a hang into a failure.
+TEST(SpecialFiles, FifoInTheEvaluationFolder) {
+    std::string dir = (std::filesystem::temp_directory_path() / "e2e_fifoXXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    ASSERT_EQ(mkfifo((dir + "/KPP_synthesized.bin").c_str(), 0600), 0);
+    const ProcessResult r =
+        runProcess(g_engine, {}, "setoption name Eval_Dir value " + dir + "\nisready\nquit\n", 20.0);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(r.timedOut) << "engine hung on the FIFO; output so far:\n" << r.out;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), std::vector<std::string>{"readyok"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evaluation/evaluater.hpp"
+#include "support/fifo.hpp"
 #include "usi/options.hpp"
 #include "usi/usi.hpp"
 
@@ -74,7 +75,7 @@ protected:
         std::memset(Evaluater::KPP, 0, touchedKpp);
         std::memset(Evaluater::KKP, 0, touchedKkp);
         std::memset(Evaluater::KK, 0, sizeof(Evaluater::KK));
-        Options["Eval_Dir"].currentText = Options["Eval_Dir"].defaultText;
+        Options["Eval_Dir"].currentText = readOption("Eval_Dir").defaultText;
         fs::remove_all(root);
     }
 
@@ -289,13 +290,37 @@ TEST_F(EvalFiles, MissingFilesAndDirectories) {
     setEvalDir((root / "absent").string());
     expectLeading(0x44, 0x22, 0x33);
 
-    // A directory where a file should be yields no bytes.
+    // A directory where a file should be is a file that cannot be opened.
     const std::string dirAsFile = makeDir("dirAsFile");
     fs::create_directory(dirAsFile + "/KPP_synthesized.bin");
     fillFile(dirAsFile + "/KKP_synthesized.bin", 64, 0x12);
     fillFile(dirAsFile + "/KK_synthesized.bin", 64, 0x34);
-    Evaluater::readSynthesized(dirAsFile);
-    EXPECT_TRUE(allBytes(Evaluater::KPP, 0, 64, 0x44));
+    EXPECT_FALSE(Evaluater::readSynthesized(dirAsFile));
+    expectLeading(0x44, 0x22, 0x33);
+}
+
+// A FIFO where a file should be would block a plain open until a writer came;
+// the load returns at once and treats it as a missing file, through the option
+// as well as directly.
+TEST_F(EvalFiles, FifoCountsAsMissingAndNeverBlocks) {
+    const std::string a = makeDir("a");
+    fillDir(a, 0x11, 0x22, 0x33);
+    ASSERT_TRUE(Evaluater::readSynthesized(a));
+
+    const std::string d = makeDir("fifoKkp");
+    fillFile(d + "/KPP_synthesized.bin", 64, 0x44);
+    const std::string fifo = d + "/KKP_synthesized.bin";
+    ASSERT_TRUE(makeFifo(fifo));
+    fillFile(d + "/KK_synthesized.bin", 64, 0x66);
+    bool loaded = true;
+    EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { loaded = Evaluater::readSynthesized(d); }));
+    EXPECT_FALSE(loaded);
+    expectLeading(0x44, 0x22, 0x33);
+
+    fillDir(a, 0x11, 0x22, 0x33);
+    ASSERT_TRUE(Evaluater::readSynthesized(a));
+    EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { setEvalDir(d); }));
+    expectLeading(0x44, 0x22, 0x33);
 }
 
 // Directory texts: with or without a final "/", relative to the working

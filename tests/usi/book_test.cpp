@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/position.hpp"
+#include "support/fifo.hpp"
 #include "usi/book.hpp"
 #include "usi/options.hpp"
 
@@ -209,7 +210,7 @@ protected:
                ("book_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
                 std::to_string(rd()));
         fs::create_directories(dir_);
-        savedMinScore_ = Options["Min_Book_Score"].currentText;
+        savedMinScore_ = readOption("Min_Book_Score").currentText;
         start_ = positionOf(StartSfen);
         key_ = Book::bookKey(start_);
         book_.rng.seed(20240601);
@@ -228,7 +229,7 @@ protected:
 
     void setMinScore(const std::string& v) {
         Options["Min_Book_Score"] = v;
-        ASSERT_EQ(Options["Min_Book_Score"].currentText, v);
+        ASSERT_EQ(readOption("Min_Book_Score").currentText, v);
     }
 
     // How often each move word (0 for NoMove) came back over n probes, and the scores seen per move.
@@ -400,6 +401,25 @@ TEST_F(BookProbe, MissingAndEmptyFiles) {
     EXPECT_EQ(book_.probe(start_, missing + ".gone", false), std::make_pair(NoMove, Score(32602)));
     EXPECT_EQ(book_.entryCount, 0u);
     EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
+}
+
+// Only regular files are books.  A FIFO would block the open until a writer
+// came, a directory opens but has no size; each is a missing file: no move at
+// once, nothing kept open, and the next probe tries again.
+TEST_F(BookProbe, FifoAndDirectoryCountAsMissing) {
+    setMinScore("-180");
+    const std::string fifo = (dir_ / "fifo.bin").string();
+    ASSERT_TRUE(makeFifo(fifo));
+    const std::string folder = (dir_ / "folder.bin").string();
+    fs::create_directory(folder);
+    for (const std::string& name : {fifo, folder}) {
+        std::pair<Move, Score> result(Move(1), 0);
+        EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { result = book_.probe(start_, name, false); })) << name;
+        EXPECT_EQ(result, std::make_pair(NoMove, Score(32602))) << name;
+        EXPECT_EQ(book_.openFileName, "") << name;
+    }
+    const std::string good = write("good.bin", bytesOf({{key_, P7g7f, 2, 5}}));
+    EXPECT_EQ(book_.probe(start_, good, false), std::make_pair(Move(W7g7f), Score(5)));
 }
 
 TEST_F(BookProbe, TrailingPartialRecordIsNeverRead) {

@@ -166,7 +166,7 @@ TEST_F(SetOption, NamesValuesAndRefusals) {
         {"name Contempt value -100", "Contempt", "-100", true},
         {"name Contempt value -101", "Contempt", "0", false},
         {"whatever Threads value 3", "Threads", "3", true},
-        {"name Threads value 129", "Threads", Options["Threads"].defaultText, false},
+        {"name Threads value 129", "Threads", readOption("Threads").defaultText, false},
         {"  name   NODESTIME   value   77  ", "nodestime", "77", true},
     };
     for (const auto& c : cases) {
@@ -208,7 +208,34 @@ TEST_F(SetOption, ListingShowsDefaults) {
     EXPECT_NE(after.str().find("\noption name USI_Hash type spin default 64 min 1 max 1048576"), std::string::npos);
     EXPECT_NE(after.str().find("\noption name Clear_Hash type button\n"), std::string::npos);
     EXPECT_NE(after.str().find("\noption name OwnBook type check default false\n"), std::string::npos);
-    EXPECT_EQ(int(Options["USI_Hash"]), 256);
+    EXPECT_EQ(int(readOption("USI_Hash")), 256);
+}
+
+// Engine code reads through readOption: a misspelt name is a programming
+// error that checking builds stop on, other builds read an empty button, and
+// neither adds the name to the "usi" listing.
+TEST(ReadOption, MisspeltNameLeavesTheListing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the engine's threads are running
+    const auto listing = [] {
+        std::ostringstream os;
+        os << Options;
+        return os.str();
+    };
+    const std::string before = listing();
+    EXPECT_DEBUG_DEATH(
+        {
+            const USI::Option& o = readOption("Thread");
+            EXPECT_EQ(o.typeName, "button");
+            EXPECT_EQ(o.currentText, "");
+        },
+        "unknown option name");
+    EXPECT_EQ(listing(), before);
+    size_t lines = 0;
+    for (size_t at = before.find("\noption name "); at != std::string::npos; at = before.find("\noption name ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 21u);
+    // Known names, in any letter case, read the registered record.
+    EXPECT_EQ(&readOption("threads"), &Options.find("Threads")->second);
 }
 
 }  // namespace

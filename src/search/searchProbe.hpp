@@ -1,0 +1,64 @@
+#pragma once
+
+// Test and benchmark support: one search run on a position set from SFEN, with
+// a fresh table, fresh history tables and a stack laid out as at the start of
+// a search, on the main thread's tables.  No engine command uses it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/move.hpp"
+#include "board/position.hpp"
+#include "board/score.hpp"
+#include "search/searchRecords.hpp"
+
+namespace Search {
+
+struct ProbeResult {
+    Score value;
+    std::vector<Move> pv;  // empty for a scout search
+    uint64_t nodes;        // moves made
+};
+
+// What the record before the root holds; all zero at the start of a search.
+// A test sets it to start at a deep ply or right after a null move.
+struct ProbeParent {
+    int32_t ply = 0;
+    Move currentMove = NoMove;
+    Score staticEval = 0;
+};
+
+class SearchProbe {
+public:
+    // Sets the position (owned by the main thread), sizes the table to hashMb
+    // MiB and clears it and every thread's history tables.  Throws
+    // std::invalid_argument for text the position refuses.
+    explicit SearchProbe(const std::string& sfen, size_t hashMb = 1);
+    SearchProbe(const SearchProbe&) = delete;
+    SearchProbe& operator=(const SearchProbe&) = delete;
+
+    // The quiescence search at the root with the window (alpha, beta): a
+    // scout search for a null window, else a principal one.  Starts from a
+    // freshly laid stack; the table keeps what earlier runs stored.
+    // depth <= 0, and above -5 unless parent.currentMove is a real move.
+    ProbeResult quiescence(Score alpha, Score beta, Depth depth = 0, const ProbeParent& parent = {});
+
+    Position& position() { return pos; }
+
+private:
+    // Lays the stack out for a new root search and returns the root record.
+    Stack* freshStack(const ProbeParent& parent);
+    ProbeResult result(Score value, bool principal) const;
+
+    Position pos;
+    Stack stack[StackCount];
+    Move rootPv[PlyLimit + 1];
+};
+
+// One quiescence run on a fresh probe.
+ProbeResult quiescenceProbe(const std::string& sfen, Score alpha, Score beta, Depth depth = 0, size_t hashMb = 1,
+                            const ProbeParent& parent = {});
+
+}  // namespace Search
