@@ -18,7 +18,7 @@ namespace {
 const char* const MiddleGameLines[] = {
     // Static rook against fourth-file rook.
     "7g7f 3c3d 2g2f 4c4d 2f2e 2b3c 3i4h 8b4b 5i6h 5a6b 6h7h 6b7b 5g5f 7b8b 4i5h 7a7b 9g9f 9c9d 3g3f 3a3b "
-    "6i7i 4a5b 5h6h 5c5d 8h7g 6c6d",
+    "1g1f 4a5b 5h6h 5c5d 8h7g 6c6d",
     // Yagura.
     "7g7f 8c8d 6i7h 3c3d 6g6f 7a6b 5g5f 5c5d 3i4h 3a4b 4i5h 4a3b 5h6g 5a4a 7i6h 6a5b 2g2f 4b3c 6h7g 2b3a "
     "8h7i 4c4d 3g3f 3a6d 5i6i 6b5c",
@@ -87,6 +87,6 @@ void BM_SearchMiddleGamePositions(benchmark::State& state) {
     state.counters["nodes"] = benchmark::Counter(double(nodes), benchmark::Counter::kAvgIterations);
     state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SearchMiddleGamePositions)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchMiddleGamePositions)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
