@@ -116,7 +116,7 @@ TEST(Thread, ResumeWakesAParkedThreadOnlyToParkAgain) {
     th->wait_for_search_finished();
     EXPECT_EQ(th->searches, 1);
     // Searches run on a stack of the size chosen for the deepest search.
-    EXPECT_GE(th->stackSize, SearchThreadStackSize);
+    EXPECT_GE(th->stackSize.load(), SearchThreadStackSize) << "stack " << th->stackSize.load();
 }
 
 // A search that waits for a flag the way the main thread waits for "stop".
