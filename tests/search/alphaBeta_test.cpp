@@ -357,10 +357,17 @@ TEST_F(AlphaBetaTest, FirstMoveIsNeverPruned) {
             // Knight for rook: 810 - 1980.
             ASSERT_EQ(probe.position().see(usiMove(probe.position(), "2d2g")), -1170);
             ASSERT_EQ(probe.rootMoves().size(), 1u);
-            const ProbeResult r = probe.alphaBeta(nt, -3000, nt == ScoutNode ? -2999 : 3000, depth, atPly(3));
+            const ProbeResult r = nt == ScoutNode
+                                      ? probe.alphaBeta(nt, -3000, -2999, depth, atPly(3))
+                                      : probe.alphaBeta(nt, -OuterBoundScore, OuterBoundScore, depth, atPly(3));
             EXPECT_GT(r.nodes, 0u);
             // Every searched move scores above -32601, even a mated one.
             EXPECT_GT(r.value, -OuterBoundScore);
+            if (nt == PrincipalNode) {
+                // Searched with the full window: its child reports a line of its own.
+                ASSERT_GE(r.pv.size(), 2u);
+                EXPECT_EQ(r.pv[0].toUSI(), "2d2g");
+            }
         }
 }
 
