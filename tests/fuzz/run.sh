@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs each for a bounded
-# time, all at once, starting from the seed corpora in tests/fuzz/corpus.
+# Builds the fuzz targets with clang and libFuzzer (assertions on) and runs each
+# for a bounded time, all at once, starting from the seed corpora in tests/fuzz/corpus.
 # Usage: tests/fuzz/run.sh [seconds per target, default 20] [target ...]
 # A crash leaves its input in build-fuzz/artifacts and fails the run.
 set -euo pipefail
@@ -17,7 +17,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DENGINE_FUZZ=ON -DENGINE_BUILD_TESTS=OFF \
-  -DENGINE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DENGINE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 
 artifacts="$PWD/build-fuzz/artifacts"
