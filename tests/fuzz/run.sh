@@ -28,10 +28,14 @@ trap 'rm -rf "$work"' EXIT
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
+  extra=()
+  # The search threads live in mapped memory that the leak checker does not
+  # scan, so what only they point to looks leaked while a search is set up.
+  case "$t" in usiLoop|bookMaker) extra=(-detect_leaks=0) ;; esac
   # New inputs go to the scratch corpus (the first directory); the seeds stay as committed.
   UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/tests/fuzz/fuzz_"$t" "$work/$t" tests/fuzz/corpus/"$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -close_fd_mask=1 \
-    -artifact_prefix="$artifacts/$t-" >"$work/$t.log" 2>&1 &
+    -artifact_prefix="$artifacts/$t-" "${extra[@]}" >"$work/$t.log" 2>&1 &
   pids+=($!)
 done
 
