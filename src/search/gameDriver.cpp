@@ -90,7 +90,6 @@ void MainThread::search() {
             answer = Answer::Book;
         } else {
             answer = Answer::Search;
-            MainIterationDepth = 0;
             for (Thread* th : Threads) {
                 th->deepestPly = 0;
                 th->iterationDepth = 0;

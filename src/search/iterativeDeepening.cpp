@@ -46,8 +46,6 @@ bool helperSkipsDepth(size_t threadIndex, int32_t rootPly, Depth depth) {
     return row.values[at] != 0;
 }
 
-RelaxedValue<int32_t> MainIterationDepth;
-
 namespace {
 
 using namespace Search;
@@ -119,13 +117,9 @@ void Thread::search() {
     int64_t lastReportTime = -1;
 
     // Every thread stops at the main thread's depth limit.
-    auto depthLimitPassed = [&] {
-        const int32_t limit = Limits.depth;
-        return limit != 0 && (isMain ? iterationDepth : int32_t(MainIterationDepth)) > limit;
-    };
+    auto depthLimitPassed = [&] { return Limits.depth != 0 && mainThread->iterationDepth > Limits.depth; };
 
-    while (++iterationDepth < PlyLimit && !Signals.stop) {
-        if (isMain) MainIterationDepth = iterationDepth;
+    for (iterationDepth.increment(); iterationDepth < PlyLimit && !Signals.stop; iterationDepth.increment()) {
         if (depthLimitPassed()) break;
         if (!isMain && helperSkipsDepth(index, rootPosition.gamePly(), iterationDepth)) continue;
 

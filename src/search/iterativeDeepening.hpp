@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "board/move.hpp"
-#include "board/relaxedValue.hpp"
 #include "search/searchRecords.hpp"
 
 // Helper threads skip depths in fixed patterns so that they spread over
@@ -23,9 +22,6 @@ extern const HalfDensityRow HalfDensity[HalfDensityRowCount];
 // Whether the helper thread of this index (1 and up) skips this depth of a
 // search from a root position at this game ply.
 bool helperSkipsDepth(size_t threadIndex, int32_t rootPly, Depth depth);
-
-// The main thread's iteration depth, for the other threads' depth-limit test.
-extern RelaxedValue<int32_t> MainIterationDepth;
 
 // The weakened play of "Skill_Level" below 20: after a search of at least
 // four lines, a move is picked among them with a random push that grows with
