@@ -30,6 +30,26 @@ private:
     const Color c_;
 };
 
+namespace {
+
+// One group of destinations for a lifted piece: whether it promotes there,
+// whether the checker needs a defender, and banned(t), what the piece attacks
+// from t.
+template <typename Banned>
+struct TargetGroup {
+    Bitboard targets;
+    bool promote;
+    bool needsDefence;
+    Banned banned;
+};
+
+template <typename Banned>
+TargetGroup<Banned> targetGroup(const Bitboard& targets, bool promote, bool needsDefence, Banned banned) {
+    return {targets, promote, needsDefence, banned};
+}
+
+}  // namespace
+
 void Position::xorPieceBitboards(Square sq, PieceType pt, Color c) {
     const Bitboard b = SetMaskBB[sq];
     typeBitboards[Occupied] ^= b;
@@ -149,15 +169,22 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         if (!doubleCheck && canPieceCapture(*this, Them, t, theirPinned)) return false;
         return !ourPinned.isSet(f) || SquareRelation[f][ourKing] == SquareRelation[f][t];
     };
-    // The targets of one group, ascending; banned(t) is what the piece on t attacks.
-    auto tryTargets = [&](Square f, PieceType pt, Bitboard targets, bool promote, bool needsDefence,
-                          auto banned) -> Move {
-        while (targets.isAny()) {
+    // The targets of one group, ascending.
+    auto tryTargets = [&](Square f, PieceType pt, const auto& group) -> Move {
+        for (Bitboard targets = group.targets; targets.isAny();) {
             const Square t = targets.pop();
-            if (mates(f, t, banned(t), needsDefence))
-                return makeBoardMove(pt, f, t, pieceToPieceType(piece(t)), promote);
+            if (mates(f, t, group.banned(t), group.needsDefence))
+                return makeBoardMove(pt, f, t, pieceToPieceType(piece(t)), group.promote);
         }
         return NoMove;
+    };
+    // Lifts our piece pt off f and tries its groups in order; the first mate wins.
+    auto liftAndTry = [&](Square f, PieceType pt, const auto&... groups) -> Move {
+        LiftedPiece lifted(*this, f, pt, US);
+        theirPinned = hiddenCheckers<false, false>();
+        Move m = NoMove;
+        ((m = m.isNone() ? tryTargets(f, pt, groups) : m), ...);
+        return m;
     };
     // A dragon's rook lines next to the king may be blocked, so the real occupancy counts.
     auto dragonBanned = [&](Square t) { return kingAttack(t) | rookAttack(t, occupiedBB().andNot(SetMaskBB[k])); };
@@ -172,9 +199,7 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         const Square f = from.pop();
         const Bitboard to = dragonAttack(f, occupiedBB()) & nextToKing;
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Dragon, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Dragon, to, false, true, dragonBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Dragon, targetGroup(to, false, true, dragonBanned)); !m.isNone()) return m;
     }
 
     // A rook starting in the zone, or ending there, is tried promoted only.
@@ -182,45 +207,41 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         const Square f = from.pop();
         const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing;
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Rook, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Rook, to, true, true, dragonBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Rook, targetGroup(to, true, true, dragonBanned)); !m.isNone()) return m;
     }
     for (Bitboard from = bbOf(Rook, US).andNot(Zone); from.isAny();) {
         const Square f = from.pop();
         const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing & (orthogonal | Zone);
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Rook, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Rook, to & Zone, true, true, dragonBanned); !m.isNone()) return m;
-        if (const Move m = tryTargets(f, Rook, to.andNot(Zone), false, true, rookBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Rook,
+                                      targetGroup(to & Zone, true, true, dragonBanned),
+                                      targetGroup(to.andNot(Zone), false, true, rookBanned));
+            !m.isNone())
+            return m;
     }
 
     for (Bitboard from = bbOf(Horse, US); from.isAny();) {
         const Square f = from.pop();
         const Bitboard to = horseAttack(f, occupiedBB()) & nextToKing;
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Horse, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Horse, to, false, true, horseBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Horse, targetGroup(to, false, true, horseBanned)); !m.isNone()) return m;
     }
 
     for (Bitboard from = bbOf(Bishop, US) & Zone; from.isAny();) {
         const Square f = from.pop();
         const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing;
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Bishop, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Bishop, to, true, true, horseBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Bishop, targetGroup(to, true, true, horseBanned)); !m.isNone()) return m;
     }
     for (Bitboard from = bbOf(Bishop, US).andNot(Zone); from.isAny();) {
         const Square f = from.pop();
         const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing & (diagonal | Zone);
         if (to.isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Bishop, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Bishop, to & Zone, true, true, horseBanned); !m.isNone()) return m;
-        if (const Move m = tryTargets(f, Bishop, to.andNot(Zone), false, true, bishopBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Bishop,
+                                      targetGroup(to & Zone, true, true, horseBanned),
+                                      targetGroup(to.andNot(Zone), false, true, bishopBanned));
+            !m.isNone())
+            return m;
     }
 
     // Gold movers of every kind together, in square order.
@@ -229,9 +250,7 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         const Bitboard to = goldChecks & goldAttack(US, f) & nextToKing;
         if (to.isEmpty()) continue;
         const PieceType pt = pieceToPieceType(piece(f));
-        LiftedPiece lifted(*this, f, pt, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, pt, to, false, true, goldBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, pt, targetGroup(to, false, true, goldBanned)); !m.isNone()) return m;
     }
 
     // Silvers: those in the zone, those far from it, those on the rank just outside.
@@ -245,28 +264,28 @@ Move Position::mateMoveIn1PlyByBoardMove() {
             const Bitboard to = silverAttack(US, f) & nextToKing;
             const Bitboard promoting = to & goldChecks, plain = to & behindKing;
             if ((promoting | plain).isEmpty()) continue;
-            LiftedPiece lifted(*this, f, Silver, US);
-            theirPinned = hiddenCheckers<false, false>();
-            if (const Move m = tryTargets(f, Silver, promoting, true, true, goldBanned); !m.isNone()) return m;
-            if (const Move m = tryTargets(f, Silver, plain, false, true, silverBanned); !m.isNone()) return m;
+            if (const Move m = liftAndTry(f, Silver,
+                                          targetGroup(promoting, true, true, goldBanned),
+                                          targetGroup(plain, false, true, silverBanned));
+                !m.isNone())
+                return m;
         }
         for (Bitboard from = silvers & farFromZone; from.isAny();) {
             const Square f = from.pop();
             const Bitboard to = silverAttack(US, f) & nextToKing & silverChecks;
             if (to.isEmpty()) continue;
-            LiftedPiece lifted(*this, f, Silver, US);
-            theirPinned = hiddenCheckers<false, false>();
-            if (const Move m = tryTargets(f, Silver, to, false, true, silverBanned); !m.isNone()) return m;
+            if (const Move m = liftAndTry(f, Silver, targetGroup(to, false, true, silverBanned)); !m.isNone()) return m;
         }
         for (Bitboard from = silvers.andNot(Zone | farFromZone); from.isAny();) {
             const Square f = from.pop();
             const Bitboard to = silverAttack(US, f) & nextToKing;
             const Bitboard promoting = to & goldChecks & Zone, plain = to & silverChecks;
             if ((promoting | plain).isEmpty()) continue;
-            LiftedPiece lifted(*this, f, Silver, US);
-            theirPinned = hiddenCheckers<false, false>();
-            if (const Move m = tryTargets(f, Silver, promoting, true, true, goldBanned); !m.isNone()) return m;
-            if (const Move m = tryTargets(f, Silver, plain, false, true, silverBanned); !m.isNone()) return m;
+            if (const Move m = liftAndTry(f, Silver,
+                                          targetGroup(promoting, true, true, goldBanned),
+                                          targetGroup(plain, false, true, silverBanned));
+                !m.isNone())
+                return m;
         }
     }
 
@@ -276,28 +295,28 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         const Bitboard to = knightAttack(US, f).andNot(colorBitboards[US]);
         const Bitboard promoting = to & goldChecks & Zone, plain = to & knightAttack(Them, k);
         if ((promoting | plain).isEmpty()) continue;
-        LiftedPiece lifted(*this, f, Knight, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Knight, promoting, true, true, goldBanned); !m.isNone()) return m;
-        if (const Move m = tryTargets(f, Knight, plain, false, false, nothingBanned); !m.isNone()) return m;
+        if (const Move m = liftAndTry(f, Knight,
+                                      targetGroup(promoting, true, true, goldBanned),
+                                      targetGroup(plain, false, false, nothingBanned));
+            !m.isNone())
+            return m;
     }
 
     // Lances: promoted next to the king, or unpromoted onto the square in front
     // of it when that square lies below our second rank.
     const Square front = k - forwardDelta(US);
+    auto lanceBanned = [front](Square) { return lanceAttackToEdge(US, front); };
     for (Bitboard from = LanceCheckTable[US][k] & bbOf(Lance, US); from.isAny();) {
         const Square f = from.pop();
         const Bitboard to = lanceAttack(US, f, occupiedBB()) & nextToKing;
         const Bitboard promoting = to & goldChecks & Zone;
         const bool plain = to.andIsAny(pawnAttack(Them, k) & InFrontMask[Them][relativeRank(US, Rank2)]);
         if (promoting.isEmpty() && !plain) continue;
-        LiftedPiece lifted(*this, f, Lance, US);
-        theirPinned = hiddenCheckers<false, false>();
-        if (const Move m = tryTargets(f, Lance, promoting, true, true, goldBanned); !m.isNone()) return m;
-        if (plain) {
-            auto lanceBanned = [front](Square) { return lanceAttackToEdge(US, front); };
-            if (const Move m = tryTargets(f, Lance, SetMaskBB[front], false, true, lanceBanned); !m.isNone()) return m;
-        }
+        if (const Move m = liftAndTry(f, Lance,
+                                      targetGroup(promoting, true, true, goldBanned),
+                                      targetGroup(plain ? SetMaskBB[front] : Bitboard(), false, true, lanceBanned));
+            !m.isNone())
+            return m;
     }
 
     // Pawns: none of ours can check a king on our last two ranks.
@@ -308,16 +327,18 @@ Move Position::mateMoveIn1PlyByBoardMove() {
             const Square t = to.pop();
             const Square f = t - forwardDelta(US);
             if (piece(f) != ourPawn) continue;
-            LiftedPiece lifted(*this, f, Pawn, US);
-            theirPinned = hiddenCheckers<false, false>();
-            if (const Move m = tryTargets(f, Pawn, SetMaskBB[t], true, true, goldBanned); !m.isNone()) return m;
+            if (const Move m = liftAndTry(f, Pawn,
+                                          targetGroup(SetMaskBB[t], true, true, goldBanned));
+                !m.isNone())
+                return m;
         }
     if (kingRank >= Rank3) {
         const Square f = front - forwardDelta(US);
         if (piece(f) == ourPawn && !colorBitboards[US].isSet(front)) {
-            LiftedPiece lifted(*this, f, Pawn, US);
-            theirPinned = hiddenCheckers<false, false>();
-            if (const Move m = tryTargets(f, Pawn, SetMaskBB[front], false, true, nothingBanned); !m.isNone()) return m;
+            if (const Move m = liftAndTry(f, Pawn,
+                                          targetGroup(SetMaskBB[front], false, true, nothingBanned));
+                !m.isNone())
+                return m;
         }
     }
     return NoMove;

@@ -38,6 +38,7 @@ ExtMove* partitionPositive(ExtMove* begin, ExtMove* end) {
 
 MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Search::Stack* ss)
     : position(pos), stack(ss), depth(d) {
+    assert(pos.thisThread() != nullptr);
     const Square prevSq = (ss - 1)->currentMove.to();
     counterMove = pos.thisThread()->counterMoveTable[pos.piece(prevSq)][prevSq];
     phase = pos.inCheck() ? EvasionTTMove : MainTTMove;
@@ -48,6 +49,7 @@ MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Search::Stack* ss)
 }
 
 MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Square recapture) : position(pos), depth(d) {
+    assert(pos.thisThread() != nullptr);
     if (pos.inCheck()) {
         phase = EvasionTTMove;
     } else if (d <= -5) {

@@ -7,15 +7,13 @@
 #include <cstddef>
 #include <pthread.h>
 
-// A node frame of the alpha-beta search is about 6 KB (its move picker holds a
-// 594-entry list), a quiescence frame about 5 KB; 128 plies with up to three
-// frames per ply (re-entered nodes) take about 2.5 MB.  The sanitizers grow
-// frames several times over.  Only the pages used are ever committed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t SearchThreadStackSize = size_t(64) << 20;
-#else
+// Measured frames (g++ 12, -O3, and about the same under the sanitizers):
+// an alpha-beta node about 6.5 KB (its move picker holds a 594-entry list), a
+// quiescence node about 6 KB, the iterative-deepening driver about 11 KB.
+// 128 plies with up to four frames per ply (re-entered nodes, a quiescence
+// call at the same ply) need about 3.5 MB; 16 MiB leaves a fourfold margin.
+// Only the pages a search touches are ever committed.
 constexpr size_t SearchThreadStackSize = size_t(16) << 20;
-#endif
 
 class NativeThread {
 public:

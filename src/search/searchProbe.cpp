@@ -1,9 +1,12 @@
 #include "search/searchProbe.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <stdexcept>
 
+#include "board/generateMoves.hpp"
+#include "search/alphaBeta.hpp"
 #include "search/qsearch.hpp"
 #include "search/search.hpp"
 #include "search/thread.hpp"
@@ -51,6 +54,64 @@ ProbeResult SearchProbe::quiescence(Score alpha, Score beta, Depth depth, const 
                         : inCheck ? qsearch<ScoutNode, true>(pos, root, alpha, beta, depth)
                                   : qsearch<ScoutNode, false>(pos, root, alpha, beta, depth);
     return result(value, principal);
+}
+
+void SearchProbe::play(Move m) {
+    states.emplace_back();
+    pos.doMove(m, states.back());
+    rootMovesFilled = false;
+}
+
+std::vector<RootMove>& SearchProbe::rootMoves() {
+    std::vector<RootMove>& moves = Threads.main()->rootMoves;
+    if (!rootMovesFilled) {
+        ExtMove list[MoveListCapacity];
+        ExtMove* const end = generateMoves<AllLegal>(list, pos);
+        moves.clear();
+        for (const ExtMove* m = list; m != end; ++m) moves.emplace_back(m->move);
+        rootMovesFilled = true;
+    }
+    return moves;
+}
+
+ProbeResult SearchProbe::alphaBeta(NodeType nodeType, Score alpha, Score beta, Depth depth, const ProbeParent& parent,
+                                   bool cutNode) {
+    assert(depth >= 1 && (parent.ply != 0 || (nodeType == PrincipalNode && !cutNode)));
+    Thread* const thread = Threads.main();
+    const bool root = parent.ply == 0;
+    if (root) {
+        if (rootMoves().empty()) throw std::invalid_argument("a root search needs a legal move");
+        thread->pvLineIndex = 0;
+    }
+    thread->deepestPly = 0;
+    // Without a limit of the caller's the clock would stop the search at once
+    // (no time budget was made): the run searches as under "infinite".
+    if (Limits.useTimeManagement()) Limits.infinite = 1;
+    Stack* const ss = freshStack(parent);
+    const Score value = nodeType == PrincipalNode ? search<PrincipalNode>(pos, ss, alpha, beta, depth, false, false)
+                                                  : search<ScoutNode>(pos, ss, alpha, beta, depth, cutNode, false);
+    ProbeResult r = result(value, nodeType == PrincipalNode && !root);
+    if (root) {
+        // The first of the best: what a stable sort would put in front.
+        const std::vector<RootMove>& moves = rootMoves();
+        r.pv = std::max_element(moves.begin(), moves.end(),
+                                [](const RootMove& a, const RootMove& b) { return a.score < b.score; })
+                   ->pv;
+    }
+    return r;
+}
+
+ProbeResult SearchProbe::iterate(Depth depth) {
+    uint64_t nodes = 0;
+    ProbeResult r{};
+    for (Depth d = 1; d <= depth; ++d) {
+        for (RootMove& rm : rootMoves()) rm.lastIterationScore = rm.score;
+        r = alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, d);
+        std::stable_sort(rootMoves().begin(), rootMoves().end());
+        nodes += r.nodes;
+    }
+    r.nodes = nodes;
+    return r;
 }
 
 ProbeResult quiescenceProbe(const std::string& sfen, Score alpha, Score beta, Depth depth, size_t hashMb,

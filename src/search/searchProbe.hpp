@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "board/move.hpp"
 #include "board/position.hpp"
 #include "board/score.hpp"
+#include "search/nodeType.hpp"
 #include "search/searchRecords.hpp"
 
 namespace Search {
@@ -47,6 +49,30 @@ public:
 
     Position& position() { return pos; }
 
+    // Plays a legal move on the position; the records stay in the probe, so the
+    // search sees the line behind the position (repetitions).  The root moves
+    // become the legal moves of the new position.
+    void play(Move m);
+
+    // The alpha-beta search of the given kind at the record after parent: the
+    // root when parent.ply is 0 (then always principal, over rootMoves()),
+    // else a node at ply parent.ply + 1.  Starts from a freshly laid stack; the
+    // table and the history tables keep what earlier runs stored.  Unless the
+    // caller set a limit in Limits the run is under "infinite"; the stop flag
+    // is the caller's.  The result's
+    // pv is the node's variation, at the root that of the best root move.
+    ProbeResult alphaBeta(NodeType nodeType, Score alpha, Score beta, Depth depth, const ProbeParent& parent = {},
+                          bool cutNode = false);
+    // The root searched with the full window at depths 1 to depth, the root
+    // moves sorted best first after each; value and pv of the last, nodes of all.
+    ProbeResult iterate(Depth depth);
+
+    // The record the last run started at, as the search left it.
+    const Stack& node() const { return stack[StackRootIndex]; }
+    // The main thread's root moves for this position, in generation order
+    // until a search sorts them; a test may reorder them.
+    std::vector<RootMove>& rootMoves();
+
 private:
     // Lays the stack out for a new root search and returns the root record.
     Stack* freshStack(const ProbeParent& parent);
@@ -55,6 +81,8 @@ private:
     Position pos;
     Stack stack[StackCount];
     Move rootPv[PlyLimit + 1];
+    std::deque<StateInfo> states;  // of the moves played; never move once pushed
+    bool rootMovesFilled = false;
 };
 
 // One quiescence run on a fresh probe.

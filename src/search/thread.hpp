@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/position.hpp"
+#include "board/relaxedValue.hpp"
 #include "search/history.hpp"
 #include "search/nativeThread.hpp"
 #include "search/searchRecords.hpp"
@@ -57,7 +58,9 @@ public:
     int32_t timeCheckCountdown = 0;
     Position rootPosition;
     std::vector<Search::RootMove> rootMoves;
-    int32_t iterationDepth = 0;
+    // The other threads' iteration loops read the main thread's depth while it
+    // advances (the "depth" limit follows the main thread).
+    RelaxedValue<int32_t> iterationDepth;
     int32_t finishedDepth = 0;
     std::atomic<bool> countdownReset{false};
     FromToHistory fromToHistory;

@@ -9,15 +9,10 @@
 
 #include "board/position.hpp"
 #include "support/plainBoard.hpp"
+#include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 Move usi(const Position& pos, const std::string& text) {
     const Move m = usiToMove(pos, text);

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "board/position.hpp"
+#include "support/positionFrom.hpp"
 #include "support/referenceMoves.hpp"
 
 namespace {
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 std::vector<Move> toMoves(const ExtMove* begin, const ExtMove* end) {
     std::vector<Move> moves;

@@ -6,15 +6,10 @@
 
 #include "board/position.hpp"
 #include "support/plainBoard.hpp"
+#include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 Bitboard squares(std::initializer_list<Square> list) {
     Bitboard b;

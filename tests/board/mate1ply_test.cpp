@@ -14,6 +14,7 @@
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "support/capture.hpp"
+#include "support/positionFrom.hpp"
 
 namespace {
 
@@ -71,12 +72,6 @@ bool setQuietly(Position& pos, const std::string& sfen) {
     bool ok = false;
     captureStdout([&] { ok = pos.set(sfen, nullptr); });
     return ok;
-}
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(setQuietly(pos, sfen)) << sfen;
-    return pos;
 }
 
 // Every move the rules of movement allow, legal or not, with full move words.

@@ -7,14 +7,12 @@
 #include "board/mateTests.hpp"
 #include "board/position.hpp"
 #include "support/boardText.hpp"
+#include "support/positionFrom.hpp"
 
 namespace {
 
 Position positionOf(const std::vector<Placed>& pieces, const std::string& side = "b", const std::string& hands = "-") {
-    Position pos;
-    const std::string sfen = sfenOf(pieces, side, hands);
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
+    return positionFrom(sfenOf(pieces, side, hands));
 }
 
 // Pawn drops in front of White's king, Black to move with a pawn in hand; the

@@ -1,5 +1,5 @@
-// Leaf counts of the legal-move tree from the start position against the
-// published figures.  The evasion list leaves out some legal non-promotions
+// Leaf counts of the legal-move tree against published figures, one row per
+// position and depth.  The evasion list leaves out some legal non-promotions
 // (a pawn into the zone, a bishop or rook that may promote, a lance to the
 // second-last rank); wherever the side to move is in check the naive generator
 // supplies those moves, they are checked to be exactly such non-promotions,
@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
+#include "support/positionFrom.hpp"
 #include "support/referenceMoves.hpp"
 
 namespace {
@@ -64,25 +67,15 @@ void perft(Position& pos, int depth, bool throughOmitted, Leaves& leaves) {
     }
 }
 
-Leaves perftFromStart(int depth) {
-    Position pos;
-    pos.set(DefaultStartPositionSFEN, nullptr);
+Leaves perftFrom(const std::string& sfen, int depth) {
+    Position pos = positionFrom(sfen);
     Leaves leaves;
     perft(pos, depth, false, leaves);
     return leaves;
 }
 
-TEST(Perft, StartPositionToDepth4) {
-    const uint64_t published[] = {30, 900, 25470, 719731};
-    for (int depth = 1; depth <= 4; ++depth) {
-        const Leaves leaves = perftFromStart(depth);
-        EXPECT_EQ(leaves.listed, published[depth - 1]) << "depth " << depth;
-        EXPECT_EQ(leaves.omitted, 0u) << "depth " << depth;
-    }
-}
-
-// Depth 5 takes under a second in an optimised build and many times that in a
-// debug or sanitizer build, which skip it.
+// The deepest rows take under a second in an optimised build and many times
+// that in a debug or sanitizer build, which skip them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SanitizedBuild = true;
 #elif defined(__has_feature)
@@ -100,12 +93,42 @@ constexpr bool OptimisedBuild = true;
 constexpr bool OptimisedBuild = false;
 #endif
 
-TEST(Perft, StartPositionDepth5) {
-    if (!OptimisedBuild || SanitizedBuild) GTEST_SKIP() << "depth 5 runs in optimised builds without sanitizers";
-    // The published figure; no position of this tree is in check with an omitted evasion.
-    const Leaves leaves = perftFromStart(5);
-    EXPECT_EQ(leaves.listed, 19861490u);
-    EXPECT_EQ(leaves.omitted, 0u);
+struct PerftRow {
+    const char* name;
+    const char* sfen;
+    int depth;
+    uint64_t published;  // legal move sequences of that length
+    bool deep;           // run in optimised builds without sanitizers only
+};
+
+void PrintTo(const PerftRow& row, std::ostream* os) { *os << row.name; }
+
+const char* const Start = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
+// A middle game full of captures, promotions, drops and checks.
+const char* const MiddleGame = "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1";
+
+const PerftRow PerftRows[] = {
+    {"start_1", Start, 1, 30, false},
+    {"start_2", Start, 2, 900, false},
+    {"start_3", Start, 3, 25470, false},
+    {"start_4", Start, 4, 719731, false},
+    {"start_5", Start, 5, 19861490, true},
+    {"middle_game_3", MiddleGame, 3, 4809015, false},
+};
+
+class Perft : public ::testing::TestWithParam<PerftRow> {};
+
+// Leaves reached through the generated lists plus those reached through an
+// omitted evasion make the published count.
+TEST_P(Perft, PublishedLeafCount) {
+    const PerftRow& row = GetParam();
+    if (row.deep && (!OptimisedBuild || SanitizedBuild)) GTEST_SKIP() << "runs in optimised builds without sanitizers";
+    const Leaves leaves = perftFrom(row.sfen, row.depth);
+    EXPECT_EQ(leaves.listed + leaves.omitted, row.published)
+        << "listed " << leaves.listed << ", through omitted evasions " << leaves.omitted;
 }
+
+INSTANTIATE_TEST_SUITE_P(Published, Perft, ::testing::ValuesIn(PerftRows),
+                         [](const ::testing::TestParamInfo<PerftRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,15 +9,9 @@
 #include "board/position.hpp"
 #include "support/boardText.hpp"
 #include "support/capture.hpp"
+#include "support/positionFrom.hpp"
 
 namespace {
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    pos.set(DefaultStartPositionSFEN, nullptr);  // something sound to return should the text be refused
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 TEST(Position, StartPosition) {
     const Position pos = positionFrom(DefaultStartPositionSFEN);

@@ -2,5 +2,5 @@
 
 #include <string>
 
-// The engine executable under test: the first argument of the test program.
+// The engine executable under test: the first argument of the e2e runner.
 extern std::string g_engine;

@@ -17,16 +17,11 @@
 #include "evaluation/evaluater.hpp"
 #include "search/searchRecords.hpp"
 #include "support/boardText.hpp"
+#include "support/positionFrom.hpp"
 
 namespace {
 
 using Search::Stack;
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 EvalCacheEntry& cacheEntryOf(const Position& pos) {
     return g_evalTable[(pos.getKey() >> 1) & (EvalTableSize - 1)];

@@ -116,7 +116,7 @@ TEST(Thread, ResumeWakesAParkedThreadOnlyToParkAgain) {
     th->wait_for_search_finished();
     EXPECT_EQ(th->searches, 1);
     // Searches run on a stack of the size chosen for the deepest search.
-    EXPECT_GE(th->stackSize, SearchThreadStackSize);
+    EXPECT_GE(th->stackSize.load(), SearchThreadStackSize) << "stack " << th->stackSize.load();
 }
 
 // A search that waits for a flag the way the main thread waits for "stop".
@@ -271,6 +271,34 @@ TEST_F(StartThinking, SecondStartWaitsForTheRunningSearch) {
     recorder->start_searching(true);
     second.join();
     EXPECT_TRUE(returned);
+}
+
+// Every helper's iteration loop compares the main thread's depth with a
+// "depth" limit while the main thread advances it.  The read must be free of
+// data races (the thread sanitizer build checks it) and must follow the main
+// thread: the helper sees the depths rise and reach the last one.
+TEST(Thread, HelpersReadTheMainThreadsDepthWhileItAdvances) {
+    MainThread& mainThread = *Threads.main();
+    constexpr int32_t LastDepth = 20000;
+    mainThread.iterationDepth = 0;
+    std::atomic<bool> readerStarted{false};
+    int32_t lastSeen = 0;
+    bool wentBack = false;
+    std::thread helper([&] {
+        readerStarted = true;
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (lastSeen < LastDepth && std::chrono::steady_clock::now() < giveUp) {
+            const int32_t d = mainThread.iterationDepth;
+            if (d < lastSeen) wentBack = true;
+            lastSeen = d;
+        }
+    });
+    while (!readerStarted) std::this_thread::yield();
+    for (int32_t d = 1; d <= LastDepth; ++d) mainThread.iterationDepth = d;
+    helper.join();
+    EXPECT_EQ(lastSeen, LastDepth);
+    EXPECT_FALSE(wentBack);
+    mainThread.iterationDepth = 0;
 }
 
 TEST(NativeThread, RefusedCreationIsReportedAndEndsTheProgram) {

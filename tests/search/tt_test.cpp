@@ -9,6 +9,7 @@
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "search/tt.hpp"
+#include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
@@ -201,12 +202,6 @@ TEST_F(TTTest, EntryNarrowsAndSignExtendsScores) {
     EXPECT_EQ(scoreFromTT(e->value(), ply), -MateScore + ply);
     EXPECT_EQ(e->eval(), UnknownScore);
     EXPECT_EQ(scoreFromTT(e->eval(), ply), UnknownScore);
-}
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
 }
 
 // The low 16 bits come back as the whole move word the board implies.

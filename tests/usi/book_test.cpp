@@ -11,6 +11,7 @@
 
 #include "board/position.hpp"
 #include "support/fifo.hpp"
+#include "support/positionFrom.hpp"
 #include "usi/book.hpp"
 #include "usi/options.hpp"
 
@@ -40,12 +41,6 @@ const ReferenceTables& reference() {
         return r;
     }();
     return t;
-}
-
-Position positionOf(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
 }
 
 const std::string StartSfen = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
@@ -98,19 +93,19 @@ TEST(BookKeys, StartPositionKeyFromItsPieces) {
     }
     for (int hp = 0; hp < 7; ++hp) expected ^= r.hand[hp][0];  // empty hand of the side to move
     ASSERT_EQ(pieces, 40);
-    EXPECT_EQ(Book::bookKey(positionOf(StartSfen)), expected);
+    EXPECT_EQ(Book::bookKey(positionFrom(StartSfen)), expected);
 }
 
 TEST(BookKeys, TurnAndHandsEnterAsDefined) {
     const ReferenceTables& r = reference();
     // Black's pawn on 1g is missing; it lies in a hand or nowhere.
     const std::string board = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPP1/1B5R1/LNSGKGSNL";
-    const uint64_t bNone = Book::bookKey(positionOf(board + " b - 1"));
-    const uint64_t bBlack = Book::bookKey(positionOf(board + " b P 1"));
-    const uint64_t bWhite = Book::bookKey(positionOf(board + " b p 1"));
-    const uint64_t wNone = Book::bookKey(positionOf(board + " w - 1"));
-    const uint64_t wBlack = Book::bookKey(positionOf(board + " w P 1"));
-    const uint64_t wWhite = Book::bookKey(positionOf(board + " w p 1"));
+    const uint64_t bNone = Book::bookKey(positionFrom(board + " b - 1"));
+    const uint64_t bBlack = Book::bookKey(positionFrom(board + " b P 1"));
+    const uint64_t bWhite = Book::bookKey(positionFrom(board + " b p 1"));
+    const uint64_t wNone = Book::bookKey(positionFrom(board + " w - 1"));
+    const uint64_t wBlack = Book::bookKey(positionFrom(board + " w P 1"));
+    const uint64_t wWhite = Book::bookKey(positionFrom(board + " w p 1"));
 
     EXPECT_EQ(wNone, bNone ^ r.turn);
     // The hand of the side not to move is not part of the key.
@@ -167,7 +162,7 @@ TEST(BookMove, RestoresTheFullMoveWord) {
         {"opponent's piece, white to move", whiteToMove, bits(sq(7, 'f'), sq(7, 'e')), 0},
     };
     for (const RestoreCase& c : cases)
-        EXPECT_EQ(Book::restoreMove(positionOf(c.sfen), c.stored).value(), c.expected) << c.what;
+        EXPECT_EQ(Book::restoreMove(positionFrom(c.sfen), c.stored).value(), c.expected) << c.what;
 }
 
 // ---------------------------------------------------------------- probing
@@ -211,7 +206,7 @@ protected:
                 std::to_string(rd()));
         fs::create_directories(dir_);
         savedMinScore_ = readOption("Min_Book_Score").currentText;
-        start_ = positionOf(StartSfen);
+        start_ = positionFrom(StartSfen);
         key_ = Book::bookKey(start_);
         book_.rng.seed(20240601);
     }
@@ -404,8 +399,8 @@ TEST_F(BookProbe, MissingAndEmptyFiles) {
 }
 
 // Only regular files are books.  A FIFO would block the open until a writer
-// came, a directory opens but has no size; each is a missing file: no move at
-// once, nothing kept open, and the next probe tries again.
+// came, a directory opens with a meaningless size; each is a missing file: no
+// move at once, nothing kept open, and the next probe tries again.
 TEST_F(BookProbe, FifoAndDirectoryCountAsMissing) {
     setMinScore("-180");
     const std::string fifo = (dir_ / "fifo.bin").string();
@@ -508,7 +503,7 @@ TEST(BookOpenDeathTest, UnreadableSizeEndsTheProcess) {
     EXPECT_EXIT(
         {
             Book book;
-            book.probe(positionOf(StartSfen), name, false);
+            book.probe(positionFrom(StartSfen), name, false);
         },
         ::testing::ExitedWithCode(1), "Failed to open book file /proc/self/status\n");
 }

@@ -6,15 +6,10 @@
 #include "board/position.hpp"
 #include "search/common.hpp"
 #include "support/capture.hpp"
+#include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
-
-Position positionFrom(const std::string& sfen) {
-    Position pos;
-    EXPECT_TRUE(pos.set(sfen, nullptr)) << sfen;
-    return pos;
-}
 
 void position(Position& pos, const std::string& args) {
     std::istringstream ss(args);
