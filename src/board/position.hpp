@@ -98,6 +98,8 @@ public:
     int32_t gamePly() const { return plyCount; }
     void setGamePly(int32_t ply) { plyCount = ply; }
     Thread* thisThread() const { return ownerThread; }
+    // Gives a search thread's copy of the root position to that thread.
+    void setThisThread(Thread* th) { ownerThread = th; }
     uint64_t nodesSearched() const { return nodes.load(); }
     void setNodesSearched(uint64_t n) { nodes.store(n); }
     const EvalList& getEvalList() const { return evalList; }

@@ -67,6 +67,23 @@ struct RootMove {
     std::vector<Move> pv;  // starts with the root move itself
 };
 
+// A copyable number whose every access is sequentially consistent, for the
+// one limit that takes part in the "ponderhit" handshake: each side stores
+// its flag and then re-reads the other's, which only a total order of the
+// four accesses makes safe.
+template <typename T>
+class SeqCstValue {
+public:
+    constexpr SeqCstValue(T v = T()) noexcept : v_(v) {}
+    SeqCstValue(const SeqCstValue& o) noexcept : v_(o.v_.load()) {}
+    SeqCstValue& operator=(const SeqCstValue& o) noexcept { v_.store(o.v_.load()); return *this; }
+    SeqCstValue& operator=(T v) noexcept { v_.store(v); return *this; }
+    operator T() const noexcept { return v_.load(); }
+
+private:
+    std::atomic<T> v_;
+};
+
 // The limits of one "go".  "ponderhit" changes ponder and moveTime while the
 // search threads read them, and the time code edits the rest on the main
 // thread while the command loop may read them: every number is race-free.
@@ -85,7 +102,7 @@ struct LimitsType {
     RelaxedValue<int32_t> moveTime;
     RelaxedValue<int32_t> mate;
     RelaxedValue<int32_t> infinite;
-    RelaxedValue<int32_t> ponder;
+    SeqCstValue<int32_t> ponder;
     RelaxedValue<uint64_t> nodes;
     RelaxedValue<int64_t> startTime;  // steady clock, ms
 };

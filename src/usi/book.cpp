@@ -98,7 +98,8 @@ bool Book::open(const char* name) {
     entryCount = 0;
     if (is_open()) close();  // a failed close sets the failure flag
     // Only a regular file: opening a FIFO would wait for a writer, and a
-    // directory opens but has no size; both count as missing.
+    // directory opens with a meaningless size and fails every read; both
+    // count as missing.
     if (isReadableRegularFile(name)) std::ifstream::open(name, std::ios::in | std::ios::binary);
     if (!is_open()) {
         setstate(std::ios::failbit);

@@ -1,18 +1,23 @@
 #include "usi/usi.hpp"
 
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/position.hpp"
 #include "evaluation/evaluater.hpp"
+#include "search/common.hpp"
 #include "search/search.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
+#include "usi/goCommand.hpp"
 #include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
+#include "usi/searchControl.hpp"
 
 namespace USI {
 
@@ -28,11 +33,50 @@ void identify() {
     SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << Options << "\n" << "usiok" << SYNCENDL;
 }
 
+// The loop's position.  A running search walks back through the records the
+// position was reached by (the oldest one lives in the position object
+// itself), so a "position" command during a search sets a fresh object and
+// keeps the old one and its records until the search has ended.
+class LoopPosition {
+public:
+    LoopPosition() : pos_(std::make_unique<Position>()) { pos_->set(DefaultStartPositionSFEN, Threads.main()); }
+
+    Position& get() { return *pos_; }
+
+    void setFrom(std::istringstream& ssCmd) {
+        if (!searchRunning()) {
+            releaseRetired();
+            setPosition(*pos_, ssCmd);
+            return;
+        }
+        auto fresh = std::make_unique<Position>(*pos_);
+        auto oldStates = std::move(Search::SetUpStates);
+        setPosition(*fresh, ssCmd);
+        if (!Search::SetUpStates) {  // nothing was set: the old position stays
+            Search::SetUpStates = std::move(oldStates);
+            return;
+        }
+        retiredStates_.push_back(std::move(oldStates));
+        retiredPositions_.push_back(std::move(pos_));
+        pos_ = std::move(fresh);
+    }
+
+    // Only once no search reads them.
+    void releaseRetired() {
+        retiredStates_.clear();
+        retiredPositions_.clear();
+    }
+
+private:
+    std::unique_ptr<Position> pos_;
+    std::vector<std::unique_ptr<Position>> retiredPositions_;
+    std::vector<std::unique_ptr<Search::StateStack>> retiredStates_;
+};
+
 }  // namespace
 
 void loop(int argc, char* argv[]) {
-    Position pos;
-    pos.set(DefaultStartPositionSFEN, Threads.main());
+    LoopPosition loopPosition;
 
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += std::string(argv[i]) + " ";
@@ -45,21 +89,31 @@ void loop(int argc, char* argv[]) {
         std::istringstream ssCmd(cmd);
         token.clear();
         ssCmd >> std::skipws >> token;
+        Position& pos = loopPosition.get();
 
         if (token == "quit" || token == "stop" || token == "ponderhit" || token == "gameover") {
-            // Nothing to stop until there is a search.
+            stopOrPonderhit(token);
         } else if (token == "usinewgame") {
+            finishSearch();
             Search::clear();
             Time.nodeBudget = 0;
         } else if (token == "usi") {
             identify();
+        } else if (token == "go") {
+            // A new "go" ends an infinite or pondering search first (its
+            // "bestmove" comes before the new search's lines).
+            stopUnboundedSearch();
+            go(pos, ssCmd);
         } else if (token == "isready") {
-            // Reloaded every time; a failed load is not reported.
-            Evaluater::readSynthesized(readOption("Eval_Dir").currentText);
+            // During a search the tables it reads stay as they are.
+            if (!searchRunning()) Evaluater::readSynthesized(readOption("Eval_Dir").currentText);
             SYNCCOUT << "readyok" << SYNCENDL;
         } else if (token == "position") {
-            setPosition(pos, ssCmd);
+            loopPosition.setFrom(ssCmd);
         } else if (token == "setoption") {
+            // Options resize or rewrite the table, the threads and the
+            // evaluation, and the search reads the option table throughout.
+            finishSearch();
             setOption(ssCmd);
         } else if (token == "key") {
             SYNCCOUT << pos.getKey() << SYNCENDL;
@@ -73,6 +127,8 @@ void loop(int argc, char* argv[]) {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }
     } while (token != "quit" && !fromArguments);
+
+    Threads.main()->wait_for_search_finished();
 }
 
 }  // namespace USI

@@ -11,11 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 
-namespace {
-
 std::string g_engine;
+
+namespace {
 
 enum class Match {
     Exact,    // the whole output is exactly these lines

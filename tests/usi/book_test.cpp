@@ -399,8 +399,8 @@ TEST_F(BookProbe, MissingAndEmptyFiles) {
 }
 
 // Only regular files are books.  A FIFO would block the open until a writer
-// came, a directory opens but has no size; each is a missing file: no move at
-// once, nothing kept open, and the next probe tries again.
+// came, a directory opens with a meaningless size; each is a missing file: no
+// move at once, nothing kept open, and the next probe tries again.
 TEST_F(BookProbe, FifoAndDirectoryCountAsMissing) {
     setMinScore("-180");
     const std::string fifo = (dir_ / "fifo.bin").string();

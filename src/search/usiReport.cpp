@@ -1,0 +1,45 @@
+#include "search/usiReport.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+
+#include "board/position.hpp"
+#include "search/thread.hpp"
+#include "search/timeManagement.hpp"
+#include "search/tt.hpp"
+#include "usi/options.hpp"
+
+std::string scoreToUSI(Score v) {
+    if (-MateThresholdScore < v && v < MateThresholdScore) return "cp " + std::to_string(v * 100 / 90);
+    return "mate " + std::to_string(v > 0 ? MateScore - v : -MateScore - v);
+}
+
+std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
+    const Thread* th = pos.thisThread();
+    // One more than the elapsed time, so the report never shows 0.
+    const int64_t e = int64_t(Time.elapsed()) + 1;
+    const uint64_t nodes = Threads.nodes_searched();
+    // Split so that nodes * 1000 cannot overflow.
+    const uint64_t nps = e > 0 ? nodes / uint64_t(e) * 1000 + nodes % uint64_t(e) * 1000 / uint64_t(e) : 0;
+    const size_t lines = std::min(static_cast<size_t>(static_cast<int>(readOption("MultiPV"))), th->rootMoves.size());
+
+    std::ostringstream ss;
+    for (size_t i = lines; i-- > 0;) {
+        const bool updated = i <= th->pvLineIndex;
+        if (depth == 1 && !updated) continue;
+        const Search::RootMove& rm = th->rootMoves[i];
+        const Depth d = updated ? depth : depth - 1;
+        const Score v = updated ? rm.score : rm.lastIterationScore;
+
+        if (ss.tellp() > 0) ss << "\n";
+        ss << "info depth " << d << " seldepth " << th->deepestPly << " multipv " << i + 1 << " score "
+           << scoreToUSI(v);
+        if (i == th->pvLineIndex) ss << (v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "");
+        ss << " nodes " << nodes << " nps " << nps;
+        if (e > 1000) ss << " hashfull " << TT.hashfull();
+        ss << " time " << e << " pv";
+        for (const Move m : rm.pv) ss << " " << m.toUSI();
+    }
+    return ss.str();
+}

@@ -1,0 +1,52 @@
+#include "usi/searchControl.hpp"
+
+#include "search/gameDriver.hpp"
+#include "search/searchRecords.hpp"
+#include "search/thread.hpp"
+#include "search/timeManagement.hpp"
+
+namespace USI {
+
+using Search::Limits;
+using Search::Signals;
+
+void raiseStop() {
+    Signals.stop = true;
+    Threads.main()->start_searching(true);
+}
+
+void stopOrPonderhit(const std::string& command) {
+    if (command != "ponderhit") {
+        raiseStop();
+        return;
+    }
+    // The move time restarts from here.  Extended before the ponder flag
+    // falls, so the time check never sees the old move time on a search that
+    // has already run longer than it.
+    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + Time.elapsed());
+
+    if (Signals.deferredStop) {
+        raiseStop();
+        return;
+    }
+    Limits.ponder = 0;
+    // The main thread may have deferred its stop between the test above and
+    // the store: it re-checks the ponder flag after storing, this side
+    // re-checks the deferred stop after clearing (all four accesses
+    // sequentially consistent), so one of the two sees the other and the
+    // stop is never lost.
+    if (Signals.deferredStop) raiseStop();
+}
+
+bool searchRunning() { return Search::Running; }
+
+void stopUnboundedSearch() {
+    if (searchRunning() && (Limits.infinite || Limits.ponder)) raiseStop();
+}
+
+void finishSearch() {
+    stopUnboundedSearch();
+    Threads.main()->wait_for_search_finished();
+}
+
+}  // namespace USI

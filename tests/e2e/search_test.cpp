@@ -1,0 +1,765 @@
+// USI sessions that search: "go" in its forms, the replies of the game-level
+// driver (resignation, declaration, book), "stop", "ponderhit", "quit" and
+// the other commands while a search runs, and several threads.  Searches are
+// kept small (one thread, a small table, depth or node limits) wherever the
+// output is compared; timed sessions only bound the answer loosely.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/engine.hpp"
+#include "e2e/process.hpp"
+#include "e2e/session.hpp"
+
+namespace {
+
+using Clock = EngineSession::Clock;
+
+const std::vector<std::string> Deterministic = {"setoption name Threads value 1", "setoption name USI_Hash value 16"};
+
+// A middle game reached by twenty legal moves from the start position.
+const std::string MiddleGame =
+    "startpos moves 7g7f 3c3d 2g2f 4c4d 2f2e 2b3c 3i4h 3a3b 5i6h 8b4b 6h7h 5a6b 5g5f 6b7b 4i5h 7b8b 9g9f 9c9d 1g1f "
+    "1c1d";
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool isNumber(const std::string& s, bool signedNumber = false) {
+    const size_t start = signedNumber && !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > start && s.find_first_not_of("0123456789", start) == std::string::npos;
+}
+bool isBestmove(const std::string& s) { return startsWith(s, "bestmove "); }
+bool isDepthLine(const std::string& s) { return startsWith(s, "info depth "); }
+
+std::vector<std::string> words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    return w;
+}
+
+// The value after a keyword of an info line.
+std::string field(const std::string& line, const std::string& key) {
+    const auto w = words(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == key) return w[i + 1];
+    return "";
+}
+
+// Whether the line has the report form:
+//   info depth D seldepth S multipv K score (cp|mate) [-]N [lowerbound|upperbound]
+//   nodes N nps N [hashfull N] time N pv MOVE...
+// with single blanks between the words.
+bool isReportLine(const std::string& line) {
+    const auto w = words(line);
+    std::string joined;
+    for (const auto& x : w) joined += (joined.empty() ? "" : " ") + x;
+    if (joined != line) return false;
+    size_t i = 0;
+    auto word = [&](const std::string& want) { return i < w.size() && w[i] == want ? (++i, true) : false; };
+    auto number = [&](bool signedNumber = false) { return i < w.size() && isNumber(w[i], signedNumber) ? (++i, true) : false; };
+    if (!(word("info") && word("depth") && number() && word("seldepth") && number() && word("multipv") && number() &&
+          word("score") && (word("cp") || word("mate")) && number(true)))
+        return false;
+    if (!word("lowerbound")) word("upperbound");
+    if (!(word("nodes") && number() && word("nps") && number())) return false;
+    if (word("hashfull") && !number()) return false;
+    return word("time") && number() && word("pv") && i < w.size();
+}
+
+std::vector<std::string> pvOf(const std::string& line) {
+    const auto w = words(line);
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i] == "pv") return std::vector<std::string>(w.begin() + static_cast<long>(i) + 1, w.end());
+    return {};
+}
+
+// The best move and the ponder move ("" without one).
+std::pair<std::string, std::string> bestAndPonder(const std::string& line) {
+    const auto w = words(line);
+    std::pair<std::string, std::string> r;
+    if (w.size() >= 2) r.first = w[1];
+    if (w.size() >= 4 && w[2] == "ponder") r.second = w[3];
+    return r;
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& lines, bool (*pred)(const std::string&)) {
+    std::vector<std::string> r;
+    for (const auto& l : lines)
+        if (pred(l)) r.push_back(l);
+    return r;
+}
+
+// Lines of moves checked by an engine of their own: each move must change
+// the position key, which it does only when "position" accepted it as legal.
+class LineChecker {
+public:
+    void add(const std::string& position, const std::vector<std::string>& moves, const std::string& what) {
+        lines_.push_back({position, moves, what});
+    }
+
+    void check() const {
+        std::string input;
+        for (const auto& l : lines_) {
+            std::string prefix = "position " + l.position + (l.position.find(" moves") == std::string::npos ? " moves" : "");
+            input += prefix + "\nkey\n";
+            for (const auto& m : l.moves) {
+                prefix += " " + m;
+                input += prefix + "\nkey\n";
+            }
+        }
+        const ProcessResult r = runProcess(g_engine, {}, input);
+        ASSERT_FALSE(r.timedOut);
+        const auto keys = splitLines(r.out);
+        size_t at = 0;
+        for (const auto& l : lines_) {
+            ASSERT_LT(at + l.moves.size(), keys.size()) << r.out;
+            for (size_t i = 0; i < l.moves.size(); ++i)
+                EXPECT_NE(keys[at + i], keys[at + i + 1])
+                    << "move " << l.moves[i] << " of " << l.what << " is not legal after \"" << l.position << "\"";
+            at += l.moves.size() + 1;
+        }
+    }
+
+private:
+    struct Entry {
+        std::string position;
+        std::vector<std::string> moves;
+        std::string what;
+    };
+    std::vector<Entry> lines_;
+};
+
+// Every info line has the report's form, and every variation and the best
+// move with its ponder move replay legally from the searched position.
+void checkSearchOutput(const std::vector<std::string>& lines, const std::string& position) {
+    LineChecker checker;
+    for (const auto& l : lines) {
+        if (isDepthLine(l) && l != "info depth 0 score mate 0") {
+            EXPECT_TRUE(isReportLine(l)) << "malformed: " << l;
+            checker.add(position, pvOf(l), l);
+        }
+        if (isBestmove(l)) {
+            const auto [best, ponder] = bestAndPonder(l);
+            if (best == "resign" || best == "win") continue;
+            std::vector<std::string> moves = {best};
+            if (!ponder.empty()) moves.push_back(ponder);
+            checker.add(position, moves, l);
+        }
+    }
+    checker.check();
+}
+
+struct SessionRun {
+    std::vector<std::string> lines;
+    int exitStatus;
+};
+
+// Sends the commands, then "go <go>", waits for its bestmove, then quits.
+SessionRun searchSession(const std::vector<std::string>& setup, const std::string& position, const std::string& go,
+                  double seconds = 60) {
+    EngineSession e(g_engine);
+    for (const auto& c : setup) e.send(c);
+    e.send("position " + position);
+    e.send("go " + go);
+    EXPECT_TRUE(e.waitFor(isBestmove, seconds)) << "no bestmove for go " << go << ":\n" << e.transcript() << e.errors();
+    e.send("quit");
+    const int status = e.waitExit(30);
+    EXPECT_EQ(status, 0) << e.errors();
+    return {e.texts(), status};
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Go, DepthThreePrintsEachDepthThenBestmove) {
+    const SessionRun r = searchSession(Deterministic, "startpos", "depth 3");
+    ASSERT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.lines.size(), 7u) << ::testing::PrintToString(r.lines);
+    EXPECT_TRUE(startsWith(r.lines[0], "info string optimum_search_time = "));
+    EXPECT_TRUE(startsWith(r.lines[1], "info string maximum_search_time = "));
+    EXPECT_EQ(r.lines[2], "info string book_ply 256");
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_EQ(field(r.lines[2 + d], "depth"), std::to_string(d)) << r.lines[2 + d];
+        EXPECT_EQ(field(r.lines[2 + d], "multipv"), "1");
+    }
+    EXPECT_TRUE(isBestmove(r.lines[6]));
+    // The best move is the first move of the last line.
+    EXPECT_EQ(bestAndPonder(r.lines[6]).first, pvOf(r.lines[5]).at(0));
+    checkSearchOutput(r.lines, "startpos");
+}
+
+// With time counted in nodes a single thread prints the same text on every
+// run; every report lists the lines from multipv 3 down to 1.
+TEST(Go, MultiPVReportsInOrderAndNodesTimeIsReproducible) {
+    const auto setup = concat(Deterministic, {"setoption name MultiPV value 3", "setoption name nodestime value 1"});
+    const SessionRun first = searchSession(setup, MiddleGame, "depth 6");
+    const SessionRun second = searchSession(setup, MiddleGame, "depth 6");
+    EXPECT_EQ(first.lines, second.lines);
+
+    std::vector<int> order;
+    std::map<int, int> reportsPerDepth;
+    for (const auto& l : first.lines)
+        if (isDepthLine(l)) {
+            order.push_back(std::stoi(field(l, "multipv")));
+            if (order.back() == 1) ++reportsPerDepth[std::stoi(field(l, "depth"))];
+        }
+    ASSERT_FALSE(order.empty());
+    ASSERT_EQ(order.size() % 3, 0u) << ::testing::PrintToString(order);
+    for (size_t i = 0; i < order.size(); i += 3)
+        EXPECT_EQ(std::vector<int>(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(i) + 3),
+                  (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(reportsPerDepth.size(), 6u);
+    checkSearchOutput(first.lines, MiddleGame);
+}
+
+TEST(Go, SearchMovesRestrictTheAnswer) {
+    const SessionRun r = searchSession(Deterministic, "startpos", "depth 4 searchmoves 2g2f 7g7f");
+    const std::set<std::string> allowed = {"2g2f", "7g7f"};
+    for (const auto& l : r.lines) {
+        if (isDepthLine(l)) {
+            EXPECT_EQ(allowed.count(pvOf(l).at(0)), 1u) << l;
+        }
+        if (isBestmove(l)) {
+            EXPECT_EQ(allowed.count(bestAndPonder(l).first), 1u) << l;
+        }
+    }
+    checkSearchOutput(r.lines, "startpos");
+
+    // No legal move among them: answered as a position without moves.
+    const SessionRun none = searchSession(Deterministic, "startpos", "depth 4 searchmoves 7g7e 5a5b");
+    ASSERT_EQ(none.lines.size(), 4u) << ::testing::PrintToString(none.lines);
+    EXPECT_EQ(none.lines[2], "info depth 0 score mate 0");
+    EXPECT_EQ(none.lines[3], "bestmove resign");
+}
+
+// Black's king in the corner, checked by a gold that a silver guards.
+const std::string Mated = "sfen 4k4/9/9/9/9/9/7s1/8g/8K b - 1";
+
+TEST(Driver, MatedPositionResigns) {
+    for (const std::string go : {"depth 5", "btime 1000 wtime 1000", "infinite"}) {
+        EngineSession e(g_engine);
+        e.send("position " + Mated);
+        e.send("go " + go);
+        if (go == "infinite") {
+            // No bestmove until stopped.
+            e.collect(0.5);
+            EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+            e.send("stop");
+        }
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        const auto lines = e.texts();
+        ASSERT_EQ(lines.size(), 4u) << e.transcript() << e.errors();
+        EXPECT_TRUE(startsWith(lines[0], "info string optimum_search_time = "));
+        EXPECT_TRUE(startsWith(lines[1], "info string maximum_search_time = "));
+        EXPECT_EQ(lines[2], "info depth 0 score mate 0");
+        EXPECT_EQ(lines[3], "bestmove resign");
+    }
+}
+
+// Black's king on 5b with ten pieces in the camp worth 26 points (two
+// dragons, two horses, four golds, two tokins) and pawns in hand; White's
+// king far away on 9i.  The White fixtures are the same turned round.
+const std::string BlackCamp = "GGGG1+B+B+R+R/2+P+PK4/9/9/9/9/9/9/k8";
+const std::string BlackCampChecked = "GGGGp+B+B+R+R/2+P+PK4/9/9/9/9/9/9/k8";  // a White pawn on 5a
+const std::string WhiteCamp = "8K/9/9/9/9/9/9/4k+p+p2/+r+r+b+b1gggg";
+
+TEST(Driver, EnteringKingDeclaration) {
+    // The checked fixture really is check: with White to move it is refused.
+    const ProcessResult refused = runProcess(g_engine, {}, "position sfen " + BlackCampChecked + " w 2P 1\n");
+    EXPECT_EQ(refused.out, "incorrect SFEN string : " + BlackCampChecked + " w 2P 1 \n");
+
+    const struct {
+        std::string sfen;
+        bool declares;
+    } cases[] = {
+        {BlackCamp + " b 2P 1", true},           // 28 points
+        {BlackCamp + " b P 1", false},           // 27 points: Black needs 28
+        {WhiteCamp + " w p 1", true},            // 27 points: White needs 27
+        {WhiteCamp + " w - 1", false},           // 26 points
+        {BlackCampChecked + " b 2P 1", false},   // in check
+    };
+    for (const auto& c : cases) {
+        const SessionRun r = searchSession(concat(Deterministic, {"setoption name Threads value 3"}), "sfen " + c.sfen,
+                                    "depth 2");
+        ASSERT_FALSE(r.lines.empty());
+        for (const auto& l : r.lines) EXPECT_EQ(startsWith(l, "incorrect"), false) << c.sfen;
+        if (c.declares) {
+            ASSERT_EQ(r.lines.size(), 3u) << c.sfen << ::testing::PrintToString(r.lines);
+            EXPECT_EQ(r.lines[2], "bestmove win");
+        } else {
+            EXPECT_NE(r.lines.back(), "bestmove win") << c.sfen;
+            EXPECT_TRUE(isBestmove(r.lines.back()));
+            checkSearchOutput(r.lines, "sfen " + c.sfen);
+        }
+    }
+}
+
+TEST(Driver, BookPlyLine) {
+    const SessionRun byDefault = searchSession(Deterministic, "startpos", "depth 1");
+    EXPECT_EQ(matching(byDefault.lines, [](const std::string& l) { return startsWith(l, "info string book_ply"); }),
+              std::vector<std::string>{"info string book_ply 256"});
+    const SessionRun zero = searchSession(
+        concat(Deterministic, {"setoption name Max_Book_Ply value 0", "setoption name Min_Book_Ply value 0"}),
+        "startpos", "depth 1");
+    EXPECT_EQ(matching(zero.lines, [](const std::string& l) { return startsWith(l, "info string book_ply"); }),
+              std::vector<std::string>{"info string book_ply 0"});
+    // A maximum below the minimum still draws a ply between the two.
+    for (int i = 0; i < 3; ++i) {
+        const SessionRun reversed = searchSession(
+            concat(Deterministic, {"setoption name Max_Book_Ply value 5", "setoption name Min_Book_Ply value 10"}),
+            "startpos", "depth 1");
+        ASSERT_EQ(reversed.exitStatus, 0);
+        const auto line =
+            matching(reversed.lines, [](const std::string& l) { return startsWith(l, "info string book_ply "); });
+        ASSERT_EQ(line.size(), 1u);
+        const int ply = std::stoi(line[0].substr(std::string("info string book_ply ").size()));
+        EXPECT_GE(ply, 5);
+        EXPECT_LE(ply, 10);
+    }
+}
+
+// The book key of the start position, from the key rule: the numbers of a
+// 64-bit Mersenne Twister seeded with 5489, drawn for every piece code and
+// square, then every hand kind and count, then the turn; the key xors the
+// numbers of each occupied square and of the hand counts of the side to move.
+uint64_t startPositionBookKey() {
+    std::mt19937_64 rng(5489);
+    uint64_t piece[31][81], hand[7][19];
+    for (auto& row : piece)
+        for (auto& v : row) v = rng();
+    for (auto& row : hand)
+        for (auto& v : row) v = rng();
+    // Piece codes: Black pawn 1, lance 2, knight 3, silver 4, bishop 5, rook
+    // 6, gold 7, king 8; White's are 16 higher.  Square = file index * 9 +
+    // rank index.
+    const std::map<char, int> code = {{'P', 1}, {'L', 2}, {'N', 3}, {'S', 4}, {'B', 5}, {'R', 6}, {'G', 7}, {'K', 8}};
+    const char* const ranks[9] = {"lnsgkgsnl", ".r.....b.", "ppppppppp", ".........", ".........",
+                                  ".........", "PPPPPPPPP", ".B.....R.", "LNSGKGSNL"};
+    uint64_t key = 0;
+    for (int r = 0; r < 9; ++r)
+        for (int i = 0; i < 9; ++i) {
+            const char c = ranks[r][i];
+            if (c == '.') continue;
+            const int file = 8 - i;  // the text runs from file 9 to file 1
+            const bool white = c >= 'a';
+            const int p = code.at(static_cast<char>(white ? c - 'a' + 'A' : c)) + (white ? 16 : 0);
+            key ^= piece[p][file * 9 + r];
+        }
+    for (auto& row : hand) key ^= row[0];
+    return key;
+}
+
+void writeRecord(std::ofstream& f, uint64_t key, uint16_t move, uint16_t count, int32_t score) {
+    unsigned char b[16];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(key >> (8 * i));
+    b[8] = static_cast<unsigned char>(move);
+    b[9] = static_cast<unsigned char>(move >> 8);
+    b[10] = static_cast<unsigned char>(count);
+    b[11] = static_cast<unsigned char>(count >> 8);
+    for (int i = 0; i < 4; ++i) b[12 + i] = static_cast<unsigned char>(static_cast<uint32_t>(score) >> (8 * i));
+    f.write(reinterpret_cast<const char*>(b), 16);
+}
+
+class BookSessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/quellbrim-book-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        // 7g7f: to 7f = 6 * 9 + 5 = 59, from 7g = 6 * 9 + 6 = 60.
+        write(legal_ = dir_ + "/legal.bin", 59 | (60 << 7));
+        // 7g7e is no move: to 7e = 58.
+        write(illegal_ = dir_ + "/illegal.bin", 58 | (60 << 7));
+    }
+    void TearDown() override {
+        std::remove(legal_.c_str());
+        std::remove(illegal_.c_str());
+        rmdir(dir_.c_str());
+    }
+    static void write(const std::string& name, uint16_t move) {
+        std::ofstream f(name, std::ios::binary);
+        writeRecord(f, startPositionBookKey(), move, 1, 50);
+    }
+    std::vector<std::string> bookSetup(const std::string& file) const {
+        return concat(Deterministic, {"setoption name OwnBook value true", "setoption name Book_File value " + file});
+    }
+
+    std::string dir_, legal_, illegal_;
+};
+
+TEST_F(BookSessions, BookMoveIsPlayedWithoutSearch) {
+    EXPECT_EQ(startPositionBookKey(), 17203344753176706581ULL);
+    const SessionRun r = searchSession(bookSetup(legal_), "startpos", "depth 5");
+    ASSERT_EQ(r.lines.size(), 5u) << ::testing::PrintToString(r.lines);
+    EXPECT_EQ(r.lines[2], "info string book_ply 256");
+    EXPECT_EQ(r.lines[3], "info score cp 55 pv 7g7f");
+    EXPECT_EQ(r.lines[4], "bestmove 7g7f");  // a fresh table holds no reply
+}
+
+TEST_F(BookSessions, PonderMoveFromTheTable) {
+    EngineSession e(g_engine);
+    for (const auto& c : bookSetup(legal_)) e.send(c);
+    e.send("position startpos moves 7g7f");
+    e.send("go depth 4");
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    e.send("position startpos");
+    e.send("go depth 5");
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    const auto lines = e.texts();
+    const auto [best, ponder] = bestAndPonder(lines.back());
+    EXPECT_EQ(best, "7g7f");
+    EXPECT_FALSE(ponder.empty()) << e.transcript() << e.errors();
+    EXPECT_EQ(lines[lines.size() - 2], "info score cp 55 pv 7g7f");
+    checkSearchOutput({lines.back()}, "startpos");
+}
+
+TEST_F(BookSessions, IgnoredWhenIllegalOrPastTheBookPlies) {
+    const SessionRun illegal = searchSession(bookSetup(illegal_), "startpos", "depth 2");
+    EXPECT_FALSE(matching(illegal.lines, isDepthLine).empty()) << ::testing::PrintToString(illegal.lines);
+
+    // The same position at ply 2, book plies 1: the book is not consulted.
+    const std::string atPlyTwo = "sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 2";
+    const SessionRun late = searchSession(
+        concat(bookSetup(legal_), {"setoption name Min_Book_Ply value 1", "setoption name Max_Book_Ply value 1"}),
+        atPlyTwo, "depth 2");
+    EXPECT_FALSE(matching(late.lines, isDepthLine).empty()) << ::testing::PrintToString(late.lines);
+    EXPECT_EQ(late.lines[2], "info string book_ply 1");
+    // At ply 2 with book plies 2 it is.
+    const SessionRun inTime = searchSession(
+        concat(bookSetup(legal_), {"setoption name Min_Book_Ply value 2", "setoption name Max_Book_Ply value 2"}),
+        atPlyTwo, "depth 2");
+    EXPECT_EQ(inTime.lines.back(), "bestmove 7g7f");
+}
+
+TEST_F(BookSessions, PonderingHoldsTheBookMove) {
+    for (const std::string release : {"ponderhit", "stop"}) {
+        EngineSession e(g_engine);
+        for (const auto& c : bookSetup(legal_)) e.send(c);
+        e.send("position startpos");
+        e.send("go ponder btime 1000 wtime 1000 byoyomi 1000");
+        ASSERT_TRUE(e.waitForPrefix("info score cp 55 pv 7g7f", 30)) << e.transcript() << e.errors();
+        e.collect(0.7);
+        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+        e.send(release);
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+        EXPECT_EQ(e.texts().back(), "bestmove 7g7f");
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    }
+}
+
+// The book answers at once, so the driver's wait for "ponderhit" races with
+// a "ponderhit" sent right after "go": a lost handshake hangs the engine.
+TEST_F(BookSessions, PonderhitRightAfterGo) {
+    EngineSession e(g_engine);
+    for (const auto& c : bookSetup(legal_)) e.send(c);
+    e.send("position startpos");
+    for (int i = 0; i < 200; ++i) {
+        e.send("go ponder btime 1000 wtime 1000");
+        e.send("ponderhit");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript() << e.errors();
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+}
+
+double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Timed sessions: lower bounds are what the engine promises, upper bounds
+// are loose so that a slow or loaded machine passes.
+TEST(Timing, MoveTimeAndByoyomi) {
+    struct Case {
+        std::string go;
+        double atLeast, atMost;
+    };
+    for (const Case& c : {Case{"movetime 1000", 1.0, 4.0}, Case{"btime 0 wtime 0 byoyomi 2000", 1.9, 5.0}}) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 2");
+        e.send("position " + MiddleGame);
+        e.send("isready");
+        ASSERT_TRUE(e.waitForPrefix("readyok", 30));
+        const auto sent = Clock::now();
+        e.send("go " + c.go);
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+        const double took = secondsBetween(sent, e.lines().back().at);
+        EXPECT_GE(took, c.atLeast) << c.go;
+        EXPECT_LE(took, c.atMost) << c.go;
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        checkSearchOutput(e.texts(), MiddleGame);
+    }
+}
+
+TEST(Timing, InfiniteAndPonderWaitForStopOrPonderhit) {
+    for (const std::string go : {"infinite", "ponder btime 0 wtime 0 byoyomi 500", "ponder btime 100 wtime 100"}) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 2");
+        e.send("position " + MiddleGame);
+        e.send("go " + go);
+        e.collect(1.5);
+        EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << go << "\n" << e.transcript() << e.errors();
+        const auto sent = Clock::now();
+        e.send("stop");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+        EXPECT_LE(secondsBetween(sent, e.lines().back().at), 2.0) << go;
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        checkSearchOutput(e.texts(), MiddleGame);
+    }
+}
+
+// After "ponderhit" the search is a timed one: with a byoyomi it answers
+// within the byoyomi, counted from the "ponderhit".
+TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 2");
+    e.send("position " + MiddleGame);
+    e.send("go ponder btime 0 wtime 0 byoyomi 1000");
+    e.collect(1.5);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+    const auto sent = Clock::now();
+    e.send("ponderhit");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    const double took = secondsBetween(sent, e.lines().back().at);
+    EXPECT_GE(took, 0.5);  // the byoyomi starts again at the "ponderhit"
+    EXPECT_LE(took, 3.5);
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+}
+
+// "ponderhit" adds the time already spent to the move time: a sum past the
+// 32-bit range stays the largest time, never a negative one that would end
+// the search at once.
+TEST(Timing, PonderhitKeepsAHugeMoveTime) {
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 2");
+    e.send("position " + MiddleGame);
+    e.send("go ponder btime 0 wtime 0 movetime 2147483647");
+    e.collect(0.3);
+    e.send("ponderhit");
+    e.collect(1.0);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+    e.send("stop");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+}
+
+// A ponder search that finished (a single legal move, which the stop
+// decision ends at once) holds its answer until "ponderhit".  Run many
+// times, this is where a lost handshake would hang.
+TEST(Timing, PonderhitAfterADeferredStop) {
+    // Black's king in the corner, checked along the file by a rook that only
+    // the knight can take, promoting; a gold covers the king's other squares.
+    const std::string single = "sfen r7k/9/1N7/9/9/9/9/2g6/K8 b - 1";
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 2");
+    e.send("setoption name USI_Hash value 16");
+    for (int i = 0; i < 100; ++i) {
+        e.send("position " + single);
+        e.send("go ponder btime 1000 wtime 1000");
+        if (i % 10 == 0) e.collect(0.05);
+        e.send("ponderhit");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << i << "\n" << e.transcript() << e.errors();
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    for (const auto& l : matching(e.texts(), isBestmove)) EXPECT_EQ(bestAndPonder(l).first, "8c9a+") << l;
+}
+
+TEST(Commands, GoDuringInfiniteStopsItFirst) {
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 2");
+    e.send("position " + MiddleGame);
+    e.send("go infinite");
+    e.collect(0.5);
+    e.send("go depth 3");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    const auto lines = e.texts();
+    ASSERT_EQ(matching(lines, isBestmove).size(), 2u) << e.transcript() << e.errors();
+    // The new search's lines all come after the first answer.
+    size_t firstBest = 0;
+    while (!isBestmove(lines[firstBest])) ++firstBest;
+    EXPECT_TRUE(startsWith(lines[firstBest + 1], "info string optimum_search_time")) << e.transcript() << e.errors();
+    checkSearchOutput(lines, MiddleGame);
+}
+
+// Commands that touch what a search uses, sent while it runs.
+TEST(Commands, SafeDuringASearch) {
+    EngineSession e(g_engine);
+    e.send("setoption name Threads value 3");
+    e.send("position " + MiddleGame);
+    e.send("go infinite");
+    e.collect(0.3);
+    // Answered at once; the infinite search goes on.
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 5)) << e.transcript() << e.errors();
+    // The old records stay for the running search; the new position is used next.
+    e.send("position startpos moves 7g7f");
+    e.send("key");
+    ASSERT_TRUE(e.waitFor([](const std::string& l) { return l == "5638302659320595477"; }, 5)) << e.transcript() << e.errors();
+    e.collect(0.3);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+    // Resizing the table stops the infinite search first.
+    e.send("setoption name USI_Hash value 8");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    // A timed search is waited for by "usinewgame" and "setoption".
+    e.send("go movetime 500");
+    e.send("usinewgame");
+    e.send("setoption name Threads value 2");
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
+    e.send("go depth 3");
+    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+
+    const auto lines = e.texts();
+    const auto best = matching(lines, isBestmove);
+    ASSERT_EQ(best.size(), 3u) << e.transcript() << e.errors();
+    // The second search was the position after 7g7f: its lines replay from there.
+    std::vector<std::string> later(std::find(lines.begin(), lines.end(), best[0]) + 1, lines.end());
+    checkSearchOutput(later, "startpos moves 7g7f");
+    // The timed search answered before the "readyok" that followed it.
+    const auto readyAfter = std::find(lines.rbegin(), lines.rend(), "readyok");
+    const auto secondBest = std::find(lines.rbegin(), lines.rend(), best[1]);
+    EXPECT_GT(std::distance(lines.rbegin(), secondBest), std::distance(lines.rbegin(), readyAfter));
+}
+
+// Evaluation files whose only content is a king-king table of random values
+// (the other two files are empty), so the tables decide the scores.
+void writeEvalFiles(const std::string& dir, uint64_t seed) {
+    std::ofstream(dir + "/KPP_synthesized.bin", std::ios::binary);
+    std::ofstream(dir + "/KKP_synthesized.bin", std::ios::binary);
+    std::ofstream kk(dir + "/KK_synthesized.bin", std::ios::binary);
+    std::mt19937_64 rng(seed);
+    for (int i = 0; i < 81 * 81 * 2; ++i) {
+        const int32_t v = static_cast<int32_t>(rng() % 20001) - 10000;
+        kk.write(reinterpret_cast<const char*>(&v), sizeof v);  // little-endian host
+    }
+}
+
+// The last search of a session, from its time lines on.
+std::vector<std::string> lastSearch(const std::vector<std::string>& lines) {
+    size_t start = lines.size();
+    while (start > 0 && !startsWith(lines[start - 1], "info string optimum_search_time")) --start;
+    if (start == 0) return {};
+    return std::vector<std::string>(lines.begin() + static_cast<long>(start) - 1, lines.end());
+}
+
+// "isready" during a search answers at once and leaves the tables that the
+// search reads as they are; the next "isready" between searches loads them.
+// The searches that tell the tables apart start from positions the earlier
+// searches never reached, so no cached evaluation hides the tables.
+TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
+    char dirTemplate[] = "/tmp/quellbrim-eval-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const auto setup = concat(Deterministic, {"setoption name nodestime value 1", "setoption name Eval_Dir value " + dir});
+    const std::string other = "sfen ln1g3nl/1r1s1kg2/p1pp1p1pp/4p1s2/1p5P1/2P1P1P2/PPSP1PN1P/2G2S1R1/LN1K1G2L b BPb 41";
+
+    auto reference = [&](uint64_t seed, const std::string& position) {
+        writeEvalFiles(dir, seed);
+        return lastSearch(searchSession(concat(setup, {"isready"}), position, "depth 5").lines);
+    };
+    const auto startWithA = reference(1, "startpos");
+    EXPECT_NE(startWithA, reference(2, "startpos")) << "the tables do not change the search";
+    const auto otherWithB = reference(2, other);
+
+    writeEvalFiles(dir, 1);
+    EngineSession e(g_engine);
+    for (const auto& c : setup) e.send(c);
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
+    e.send("position " + MiddleGame);
+    e.send("go infinite");
+    e.collect(0.3);
+    writeEvalFiles(dir, 2);
+    const auto sent = Clock::now();
+    e.send("isready");
+    ASSERT_TRUE(e.waitForPrefix("readyok", 10)) << e.transcript() << e.errors();
+    EXPECT_LE(secondsBetween(sent, e.lines().back().at), 2.0);
+    EXPECT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+    e.send("stop");
+    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+    for (const std::string& position : {std::string("startpos"), other}) {
+        if (position == other) e.send("isready");  // between searches: loads the new files
+        e.send("position " + position);
+        e.send("usinewgame");
+        e.send("go depth 5");
+        ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+
+    const auto lines = e.texts();
+    const auto lastReady = std::find(lines.rbegin(), lines.rend(), "readyok").base() - 1;
+    EXPECT_EQ(lastSearch(std::vector<std::string>(lines.begin(), lastReady)), startWithA);
+    EXPECT_EQ(lastSearch(lines), otherWithB);
+
+    for (const char* f : {"/KPP_synthesized.bin", "/KKP_synthesized.bin", "/KK_synthesized.bin"})
+        std::remove((dir + f).c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Commands, QuitAndEndOfInputDuringInfinite) {
+    for (const bool closeInput : {false, true}) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 2");
+        e.send("position " + MiddleGame);
+        e.send("go infinite");
+        e.collect(0.5);
+        if (closeInput)
+            e.closeInput();
+        else
+            e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.transcript() << e.errors();
+        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript() << e.errors();
+        EXPECT_TRUE(isBestmove(e.texts().back())) << e.transcript() << e.errors();
+    }
+}
+
+// Several threads: every line whole, the answer legal.
+TEST(Threads, EveryLineWholeAndTheMoveLegal) {
+    auto isOtherLine = [](const std::string& l) {
+        const auto w = words(l);
+        if (startsWith(l, "info string optimum_search_time = ") || startsWith(l, "info string maximum_search_time = "))
+            return w.size() == 5 && isNumber(w[4], true);
+        if (startsWith(l, "info string book_ply ")) return w.size() == 4 && isNumber(w[3]);
+        return isBestmove(l) && (w.size() == 2 || (w.size() == 4 && w[2] == "ponder"));
+    };
+    for (const std::vector<std::string>& setup :
+         {std::vector<std::string>{"setoption name Threads value 4"}, std::vector<std::string>{}}) {
+        for (const std::string go : {"movetime 700", "depth 7"}) {
+            const SessionRun r = searchSession(concat(setup, {"setoption name PvInterval value 0"}), MiddleGame, go);
+            EXPECT_EQ(r.exitStatus, 0);
+            for (const auto& l : r.lines)
+                EXPECT_TRUE(isReportLine(l) || isOtherLine(l)) << "broken: " << l;
+            checkSearchOutput(r.lines, MiddleGame);
+        }
+    }
+}
+
+}  // namespace

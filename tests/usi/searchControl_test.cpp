@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "search/ponderHandshake.hpp"
+#include "search/searchRecords.hpp"
+#include "usi/searchControl.hpp"
+
+namespace {
+
+using Search::Limits;
+using Search::Signals;
+
+// The main thread decides to stop while pondering at the moment "ponderhit"
+// arrives.  Whatever the interleaving, the search must end up stopped: either
+// "ponderhit" sees the deferred stop and stops, or the main thread sees the
+// cleared ponder flag and stops itself.  A lost handshake leaves both flags
+// as they were and the search waits for ever.
+TEST(PonderHandshake, RacingPonderhitNeverLosesTheStop) {
+    const Search::LimitsType saved = Limits;
+    constexpr int Rounds = 20000;
+    // Both sides start each round together: the test thread sets the flags
+    // up and raises the round number, then plays the "ponderhit".
+    std::atomic<int> round{-1};
+    std::atomic<int> done{-1};
+    std::thread mainSide([&] {
+        for (int r = 0; r < Rounds; ++r) {
+            while (round.load() != r) {}
+            Search::requestStop();
+            done.store(r);
+        }
+    });
+    int lost = 0;
+    for (int r = 0; r < Rounds; ++r) {
+        Limits.ponder = 1;
+        Signals.stop = false;
+        Signals.deferredStop = false;
+        round.store(r);
+        USI::stopOrPonderhit("ponderhit");
+        while (done.load() != r) {}
+        if (!Signals.stop) ++lost;
+    }
+    mainSide.join();
+    EXPECT_EQ(lost, 0);
+    Limits = saved;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+}
+
+// In sequence: "ponderhit" before the deferral clears the flag, and the
+// deferral then stops; "ponderhit" after it stops at once.
+TEST(PonderHandshake, InSequence) {
+    const Search::LimitsType saved = Limits;
+    Limits = Search::LimitsType();
+    Limits.ponder = 1;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+    USI::stopOrPonderhit("ponderhit");
+    EXPECT_EQ(Limits.ponder, 0);
+    EXPECT_FALSE(Signals.stop);
+    Search::deferStop();
+    EXPECT_TRUE(Signals.stop);
+
+    Limits.ponder = 1;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+    Search::deferStop();
+    EXPECT_FALSE(Signals.stop);  // still pondering: the stop waits
+    USI::stopOrPonderhit("ponderhit");
+    EXPECT_TRUE(Signals.stop);
+
+    // An infinite search is never stopped by its own deferral.
+    Limits = Search::LimitsType();
+    Limits.infinite = 1;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+    Search::deferStop();
+    EXPECT_FALSE(Signals.stop);
+
+    Limits = saved;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+}
+
+}  // namespace
