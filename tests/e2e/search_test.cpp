@@ -724,20 +724,28 @@ TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
     rmdir(dir.c_str());
 }
 
-TEST(Commands, QuitAndEndOfInputDuringInfinite) {
-    for (const bool closeInput : {false, true}) {
+TEST(Commands, QuitEndOfInputAndGameoverDuringInfinite) {
+    for (const std::string end : {"quit", "end of input", "gameover win"}) {
         EngineSession e(g_engine);
         e.send("setoption name Threads value 2");
         e.send("position " + MiddleGame);
         e.send("go infinite");
         e.collect(0.5);
-        if (closeInput)
+        if (end == "end of input") {
             e.closeInput();
-        else
-            e.send("quit");
-        EXPECT_EQ(e.waitExit(30), 0) << e.transcript() << e.errors();
-        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript() << e.errors();
-        EXPECT_TRUE(isBestmove(e.texts().back())) << e.transcript() << e.errors();
+        } else {
+            e.send(end);
+            if (end != "quit") {  // the search ends; the engine serves on
+                ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+                e.send("isready");
+                ASSERT_TRUE(e.waitForPrefix("readyok", 10)) << e.transcript() << e.errors();
+                e.send("quit");
+            }
+        }
+        EXPECT_EQ(e.waitExit(30), 0) << end << "\n" << e.transcript() << e.errors();
+        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript();
+        EXPECT_TRUE(isBestmove(e.texts().at(end == "gameover win" ? e.texts().size() - 2 : e.texts().size() - 1)))
+            << e.transcript();
     }
 }
 
