@@ -5,6 +5,7 @@
 
 #include "board/pieceScore.hpp"
 #include "board/position.hpp"
+#include "evaluation/evaluate.hpp"
 #include "search/tt.hpp"
 
 namespace {
@@ -12,6 +13,12 @@ namespace {
 // Cache hint for the transposition-table cluster of a new position, issued as
 // soon as its key is known.
 inline void prefetchTranspositionCluster(Key key) { prefetchCluster(key); }
+
+// After a real move the child also evaluates from the shared cache first.
+inline void prefetchNewPosition(Key key) {
+    prefetchTranspositionCluster(key);
+    prefetchEvalCacheEntry(key);
+}
 
 inline void setBoardViews(EvalList& list, int slot, Piece p, Square sq) {
     list.blackView[slot] = kppBlackBoard(p, sq);
@@ -79,7 +86,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
 
         handKey -= zobHand_[hp][us];
         boardKey += zobrist_[pt][to][us];
-        prefetchTranspositionCluster(boardKey + handKey);
+        prefetchNewPosition(boardKey + handKey);
 
         // The highest-numbered hand piece of the kind is the one that leaves.
         const int count = static_cast<int>(hand[us].numOf(hp));
@@ -146,7 +153,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
 
         typeBitboards[Occupied] = colorBitboards[Black] | colorBitboards[White];
 
-        prefetchTranspositionCluster(boardKey + handKey);
+        prefetchNewPosition(boardKey + handKey);
 
         if (ptTo == King) {
             kingSquare[us] = to;

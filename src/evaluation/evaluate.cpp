@@ -150,7 +150,7 @@ inline EvalPair unpackPair(uint64_t w) {
 
 }  // namespace
 
-Key evalKey(const Position& pos) { return (pos.getBoardKey() + pos.getHandKey()) >> 1; }
+Key evalKey(const Position& pos) { return evalKeyOf(pos.getBoardKey() + pos.getHandKey()); }
 
 Score evalScore(const EvalComponents& ec, Color sideToMove) {
     const WrapPair p0 = wrapOf(ec.parts[0]);

@@ -44,7 +44,14 @@ extern EvalCacheEntry g_evalTable[EvalTableSize];
 
 // The position key without its side-to-move bit: both sides to move of one
 // placement share one entry, as no part depends on the side to move.
+constexpr Key evalKeyOf(Key positionKey) { return positionKey >> 1; }
 Key evalKey(const Position& pos);
+
+// A processor hint for the cache entry of a position about to be evaluated:
+// the entry is one random line in a table far larger than the caches.
+inline void prefetchEvalCacheEntry(Key positionKey) {
+    __builtin_prefetch(&g_evalTable[evalKeyOf(positionKey) & (EvalTableSize - 1)]);
+}
 
 // Score for the side to move: the sum with the board values signed for it,
 // divided by EvalScale, truncated toward zero.

@@ -13,6 +13,8 @@
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
+#include "usi/benchmark.hpp"
+#include "usi/bookMaker.hpp"
 #include "usi/goCommand.hpp"
 #include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
@@ -32,6 +34,9 @@ void identify() {
     // empty line after the author line.
     SYNCCOUT << "id name " << MyName << "\n" << AuthorLine << "\n" << Options << "\n" << "usiok" << SYNCENDL;
 }
+
+// Reloaded from disk every time; a failed load is not reported.
+void loadEvaluation() { Evaluater::readSynthesized(readOption("Eval_Dir").currentText); }
 
 // The loop's position.  A running search walks back through the records the
 // position was reached by (the oldest one lives in the position object
@@ -106,7 +111,7 @@ void loop(int argc, char* argv[]) {
             go(pos, ssCmd);
         } else if (token == "isready") {
             // During a search the tables it reads stay as they are.
-            if (!searchRunning()) Evaluater::readSynthesized(readOption("Eval_Dir").currentText);
+            if (!searchRunning()) loadEvaluation();
             SYNCCOUT << "readyok" << SYNCENDL;
         } else if (token == "position") {
             loopPosition.setFrom(ssCmd);
@@ -115,6 +120,11 @@ void loop(int argc, char* argv[]) {
             // evaluation, and the search reads the option table throughout.
             finishSearch();
             setOption(ssCmd);
+        } else if (token == "bench") {
+            // It sets options, clears the tables and runs searches of its own.
+            finishSearch();
+            loadEvaluation();
+            benchmark(pos, ssCmd);
         } else if (token == "key") {
             SYNCCOUT << pos.getKey() << SYNCENDL;
         } else if (token == "d") {
@@ -123,6 +133,9 @@ void loop(int argc, char* argv[]) {
             measureGenerateMoves(pos);
         } else if (token == "t") {
             std::cout << pos.mateMoveIn1Ply().toCSA() << std::endl;
+        } else if (token == "b") {
+            finishSearch();
+            makeBook(ssCmd);
         } else {
             SYNCCOUT << "unknown command: " << cmd << SYNCENDL;
         }

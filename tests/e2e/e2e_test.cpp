@@ -14,8 +14,6 @@
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 
-std::string g_engine;
-
 namespace {
 
 enum class Match {
@@ -72,10 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         Session{"stop_without_search_is_silent", {}, "stop\nponderhit\ngameover x\nisready\n", Match::Exact,
                 {"readyok"}},
         // New games, pool resizes and table clears answer nothing and leave the loop running.
+        // The clears run on a modest pool: clearing 128 threads' tables commits about 3 GB,
+        // several times that under ThreadSanitizer, while the other tests run beside it.
         Session{"new_game_threads_and_clear_hash", {},
                 "usinewgame\nsetoption name Threads value 4\nsetoption name Threads value 1\nusinewgame\n"
-                "setoption name threads value 128\nsetoption name Clear_Hash\nsetoption name Threads value 2\n"
-                "usinewgame\nisready\n",
+                "setoption name threads value 128\nsetoption name Threads value 8\nsetoption name Clear_Hash\n"
+                "setoption name Threads value 2\nusinewgame\nisready\n",
                 Match::Exact, {"readyok"}}),
     [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
@@ -319,13 +319,3 @@ TEST(SpecialFiles, FifoInTheEvaluationFolder) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s <engine-executable>\n", argv[0]);
-        return 2;
-    }
-    g_engine = argv[1];
-    return RUN_ALL_TESTS();
-}

@@ -22,6 +22,7 @@
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 #include "e2e/session.hpp"
+#include "support/referenceBookKey.hpp"
 
 namespace {
 
@@ -335,35 +336,9 @@ TEST(Driver, BookPlyLine) {
     }
 }
 
-// The book key of the start position, from the key rule: the numbers of a
-// 64-bit Mersenne Twister seeded with 5489, drawn for every piece code and
-// square, then every hand kind and count, then the turn; the key xors the
-// numbers of each occupied square and of the hand counts of the side to move.
+// The book key of the start position, from the key rule alone.
 uint64_t startPositionBookKey() {
-    std::mt19937_64 rng(5489);
-    uint64_t piece[31][81], hand[7][19];
-    for (auto& row : piece)
-        for (auto& v : row) v = rng();
-    for (auto& row : hand)
-        for (auto& v : row) v = rng();
-    // Piece codes: Black pawn 1, lance 2, knight 3, silver 4, bishop 5, rook
-    // 6, gold 7, king 8; White's are 16 higher.  Square = file index * 9 +
-    // rank index.
-    const std::map<char, int> code = {{'P', 1}, {'L', 2}, {'N', 3}, {'S', 4}, {'B', 5}, {'R', 6}, {'G', 7}, {'K', 8}};
-    const char* const ranks[9] = {"lnsgkgsnl", ".r.....b.", "ppppppppp", ".........", ".........",
-                                  ".........", "PPPPPPPPP", ".B.....R.", "LNSGKGSNL"};
-    uint64_t key = 0;
-    for (int r = 0; r < 9; ++r)
-        for (int i = 0; i < 9; ++i) {
-            const char c = ranks[r][i];
-            if (c == '.') continue;
-            const int file = 8 - i;  // the text runs from file 9 to file 1
-            const bool white = c >= 'a';
-            const int p = code.at(static_cast<char>(white ? c - 'a' + 'A' : c)) + (white ? 16 : 0);
-            key ^= piece[p][file * 9 + r];
-        }
-    for (auto& row : hand) key ^= row[0];
-    return key;
+    return referenceBook::bookKey("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
 }
 
 void writeRecord(std::ofstream& f, uint64_t key, uint16_t move, uint16_t count, int32_t score) {
@@ -745,20 +720,28 @@ TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
     rmdir(dir.c_str());
 }
 
-TEST(Commands, QuitAndEndOfInputDuringInfinite) {
-    for (const bool closeInput : {false, true}) {
+TEST(Commands, QuitEndOfInputAndGameoverDuringInfinite) {
+    for (const std::string end : {"quit", "end of input", "gameover win"}) {
         EngineSession e(g_engine);
         e.send("setoption name Threads value 2");
         e.send("position " + MiddleGame);
         e.send("go infinite");
         e.collect(0.5);
-        if (closeInput)
+        if (end == "end of input") {
             e.closeInput();
-        else
-            e.send("quit");
-        EXPECT_EQ(e.waitExit(30), 0) << e.transcript() << e.errors();
-        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript() << e.errors();
-        EXPECT_TRUE(isBestmove(e.texts().back())) << e.transcript() << e.errors();
+        } else {
+            e.send(end);
+            if (end != "quit") {  // the search ends; the engine serves on
+                ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+                e.send("isready");
+                ASSERT_TRUE(e.waitForPrefix("readyok", 10)) << e.transcript() << e.errors();
+                e.send("quit");
+            }
+        }
+        EXPECT_EQ(e.waitExit(30), 0) << end << "\n" << e.transcript() << e.errors();
+        EXPECT_EQ(matching(e.texts(), isBestmove).size(), 1u) << e.transcript();
+        EXPECT_TRUE(isBestmove(e.texts().at(end == "gameover win" ? e.texts().size() - 2 : e.texts().size() - 1)))
+            << e.transcript();
     }
 }
 

@@ -1,0 +1,40 @@
+#include "usi/benchmark.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "board/position.hpp"
+#include "search/search.hpp"
+#include "search/thread.hpp"
+#include "usi/goCommand.hpp"
+#include "usi/options.hpp"
+#include "usi/positionCommand.hpp"
+
+namespace {
+
+// Through "setoption" itself, so each value is checked and its callback runs.
+void setOptionText(const std::string& text) {
+    std::istringstream ss(text);
+    setOption(ss);
+}
+
+}  // namespace
+
+void benchmark(Position& pos, std::istringstream& /*ssCmd*/) {
+    setOptionText("name Threads value 1");
+    setOptionText("name MultiPV value 1");
+    setOptionText("name OwnBook value false");
+    Search::clear();
+
+    std::ifstream positions("benchmark.sfen");
+    std::string line;
+    while (std::getline(positions, line)) {
+        std::cout << line << std::endl;
+        std::istringstream positionText(line);
+        setPosition(pos, positionText);
+        std::istringstream goText("byoyomi 10000");
+        go(pos, goText);
+        Threads.main()->wait_for_search_finished();
+    }
+}
