@@ -1,5 +1,7 @@
 #include "usi/searchControl.hpp"
 
+#include <cstdint>
+
 #include "search/gameDriver.hpp"
 #include "search/searchRecords.hpp"
 #include "search/thread.hpp"
@@ -15,6 +17,19 @@ void raiseStop() {
     Threads.main()->start_searching(true);
 }
 
+namespace {
+
+// The time the search has run, as the time check counts it.  A "ponderhit"
+// read right after "go" may come before the main thread has set the budget,
+// whose clock start is then still the previous search's: the clock is read
+// against the start of the "go" itself, which the budget takes over.
+int64_t elapsedSinceGo() {
+    if (Limits.nodesPerMs != 0) return Time.elapsed();
+    return steadyClockMs() - Limits.startTime;
+}
+
+}  // namespace
+
 void stopOrPonderhit(const std::string& command) {
     if (command != "ponderhit") {
         raiseStop();
@@ -23,7 +38,7 @@ void stopOrPonderhit(const std::string& command) {
     // The move time restarts from here.  Extended before the ponder flag
     // falls, so the time check never sees the old move time on a search that
     // has already run longer than it.
-    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + Time.elapsed());
+    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + elapsedSinceGo());
 
     if (Signals.deferredStop) {
         raiseStop();

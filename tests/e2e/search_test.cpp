@@ -521,6 +521,29 @@ TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
     EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 }
 
+// A "ponderhit" sent right after "go" may be read before the search has set
+// its time budget; the byoyomi still counts from the "go" of this search, not
+// from an earlier clock start (a fresh engine has none), so the answer comes
+// within the byoyomi and the budget lines show about the byoyomi.
+TEST(Timing, PonderhitRightAfterGoKeepsTheByoyomi) {
+    for (int round = 0; round < 3; ++round) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 1");
+        e.send("position " + MiddleGame);
+        e.send("go ponder btime 0 wtime 0 byoyomi 1000");
+        e.send("ponderhit");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << round << "\n" << e.transcript() << e.errors();
+        for (const auto& l : e.texts()) {
+            if (startsWith(l, "info string maximum_search_time = ")) {
+                EXPECT_LE(std::stoll(words(l).at(4)), 60000) << l;
+            }
+        }
+        e.send("stop");
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    }
+}
+
 // "ponderhit" adds the time already spent to the move time: a sum past the
 // 32-bit range stays the largest time, never a negative one that would end
 // the search at once.
