@@ -312,6 +312,32 @@ TEST(Driver, EnteringKingDeclaration) {
     }
 }
 
+// In nodes-as-time mode every search pays its own nodes out of the budget.  A
+// declaration searches none, so after a search on two threads the budget,
+// and with it the time lines of the same declaration, stays as it is.
+TEST(Driver, AnswersWithoutSearchLeaveTheNodeBudget) {
+    EngineSession e(g_engine);
+    for (const auto& c : {"setoption name Threads value 2", "setoption name USI_Hash value 16",
+                          "setoption name nodestime value 1", "usinewgame", "position startpos",
+                          "go btime 100000 wtime 100000 depth 5"})
+        e.send(c);
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    std::vector<std::vector<std::string>> timeLines;
+    for (int i = 0; i < 3; ++i) {
+        e.send("position sfen " + BlackCamp + " b 2P 1");
+        e.send("go btime 100000 wtime 100000");
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+        const auto lines = e.texts();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "bestmove win");
+        timeLines.push_back({lines[lines.size() - 3], lines[lines.size() - 2]});
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    EXPECT_EQ(timeLines[1], timeLines[0]) << e.transcript();
+    EXPECT_EQ(timeLines[2], timeLines[0]) << e.transcript();
+}
+
 TEST(Driver, BookPlyLine) {
     const SessionRun byDefault = searchSession(Deterministic, "startpos", "depth 1");
     EXPECT_EQ(matching(byDefault.lines, [](const std::string& l) { return startsWith(l, "info string book_ply"); }),
