@@ -307,6 +307,23 @@ TEST_F(AlphaBetaTest, FutilityNeverFiresAtTheRootOrBelowDepthSeven) {
     EXPECT_GT(probe2.alphaBeta(PrincipalNode, -1000, -900, 7, atPly(3)).nodes, 0u);
 }
 
+// White's king on 1a is not in check but has no move: the pawns cover 1b and 2b, the
+// knight 2a.  No Black move mates at once.
+const std::string WhiteKingBoxedIn = sfenOf({{"5i", "K"}, {"1c", "P"}, {"2c", "P"}, {"3c", "N"}, {"1a", "k"}});
+
+TEST_F(AlphaBetaTest, NullMoveThatMatesTheOpponentOnlyProvesBeta) {
+    // Material 90 + 90 + 405 = 585.  At depth 5 with beta 50 below it: razoring and
+    // futility (585 - 750 < beta) stay off, the null move is tried (beta + 35 <= 585)
+    // with R = (823 + 335) / 256 + 50 / 90 = 4.  The reply at depth 1 has no move: mated,
+    // a score from 32344 up that only counts as beta.
+    SearchProbe probe(WhiteKingBoxedIn, 16);
+    ASSERT_TRUE(probe.position().mateMoveIn1Ply().isNone());
+    const Score beta = 585 - 50;
+    const ProbeResult r = probe.alphaBeta(ScoutNode, beta - 1, beta, 5, atPly(3));
+    EXPECT_EQ(r.value, beta);
+    EXPECT_EQ(r.nodes, 0u);
+}
+
 // ---- Moves loop ----
 
 // Black's king 2i may step to 1i, after which White's gold drop on 1h mates; no other
