@@ -1,5 +1,8 @@
 #include "usi/searchControl.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "search/gameDriver.hpp"
 #include "search/searchRecords.hpp"
 #include "search/thread.hpp"
@@ -40,12 +43,24 @@ void stopOrPonderhit(const std::string& command) {
 
 bool searchRunning() { return Search::Running; }
 
+namespace {
+
 void stopUnboundedSearch() {
-    if (searchRunning() && (Limits.infinite || Limits.ponder)) raiseStop();
+    // A mate limit alone never ends the search either: only a stop does.
+    const bool mateOnly = Limits.mate != 0 && Limits.moveTime == 0 && Limits.nodes == 0 && Limits.depth == 0;
+    if (searchRunning() && (Limits.infinite || Limits.ponder || mateOnly)) raiseStop();
 }
 
+}  // namespace
+
 void finishSearch() {
-    stopUnboundedSearch();
+    // Asked again until the search ends: time management may clear the move
+    // time of a mate search after it started (nodes as time), leaving a
+    // search that no limit ends.  The loop has nothing else to do meanwhile.
+    while (searchRunning()) {
+        stopUnboundedSearch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Threads.main()->wait_for_search_finished();
 }
 

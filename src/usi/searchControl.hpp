@@ -18,12 +18,10 @@ void stopOrPonderhit(const std::string& command);
 // Whether a search started by "go" may still read the shared tables.
 bool searchRunning();
 
-// Stops a running infinite or pondering search (its "bestmove" is still
-// printed), so that nothing can wait for it for ever.
-void stopUnboundedSearch();
-
-// For commands that free, resize or rewrite what a search uses: stops an
-// infinite or pondering search, then waits until the search has ended.
+// For "go" and the commands that free, resize or rewrite what a search uses:
+// stops a search that only "stop" would end (infinite, pondering, or with a
+// mate limit alone; its "bestmove" is still printed), so that nothing waits
+// for it for ever, and waits until the search has ended.
 void finishSearch();
 
 }  // namespace USI

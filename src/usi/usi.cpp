@@ -105,9 +105,9 @@ void loop(int argc, char* argv[]) {
         } else if (token == "usi") {
             identify();
         } else if (token == "go") {
-            // A new "go" ends an infinite or pondering search first (its
+            // A new "go" ends a search that only "stop" would end first (its
             // "bestmove" comes before the new search's lines).
-            stopUnboundedSearch();
+            finishSearch();
             go(pos, ssCmd);
         } else if (token == "isready") {
             // During a search the tables it reads stay as they are.

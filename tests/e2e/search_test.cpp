@@ -561,24 +561,45 @@ TEST(Timing, PonderhitAfterADeferredStop) {
     for (const auto& l : matching(e.texts(), isBestmove)) EXPECT_EQ(bestAndPonder(l).first, "8c9a+") << l;
 }
 
-TEST(Commands, GoDuringInfiniteStopsItFirst) {
-    EngineSession e(g_engine);
-    e.send("setoption name Threads value 2");
-    e.send("position " + MiddleGame);
-    e.send("go infinite");
-    e.collect(0.5);
-    e.send("go depth 3");
-    ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
-    ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
-    e.send("quit");
-    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
-    const auto lines = e.texts();
-    ASSERT_EQ(matching(lines, isBestmove).size(), 2u) << e.transcript() << e.errors();
-    // The new search's lines all come after the first answer.
-    size_t firstBest = 0;
-    while (!isBestmove(lines[firstBest])) ++firstBest;
-    EXPECT_TRUE(startsWith(lines[firstBest + 1], "info string optimum_search_time")) << e.transcript() << e.errors();
-    checkSearchOutput(lines, MiddleGame);
+// A search that only "stop" ends would block the next "go" for ever, and with
+// it every later command, "quit" included.  With nodes as time, a budget left
+// by an earlier search clears the move time of a mate search once it runs.
+TEST(Commands, GoDuringAnUnboundedSearchStopsItFirst) {
+    struct Case {
+        std::vector<std::string> before;
+        std::string go;
+    };
+    const Case cases[] = {
+        {{}, "infinite"},
+        {{}, "mate 3"},
+        {{}, "ponder mate 5"},
+        {{"setoption name nodestime value 1", "go nodes 1000"}, "mate 5 movetime 100"},
+    };
+    for (const Case& c : cases) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 2");
+        e.send("position " + MiddleGame);
+        for (const std::string& line : c.before) e.send(line);
+        const size_t earlier = c.before.size() > 1 ? 1 : 0;
+        if (earlier) {
+            ASSERT_TRUE(e.waitFor(isBestmove, 10)) << e.transcript() << e.errors();
+        }
+        e.send("go " + c.go);
+        e.collect(0.5);
+        e.send("go depth 3");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << c.go << "\n" << e.transcript() << e.errors();
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << c.go << "\n" << e.transcript() << e.errors();
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        const auto lines = e.texts();
+        ASSERT_EQ(matching(lines, isBestmove).size(), 2u + earlier) << e.transcript() << e.errors();
+        // The new search's lines all come after the answer before them.
+        size_t best = 0;
+        for (size_t seen = 0; seen < 1 + earlier; ++best)
+            if (isBestmove(lines[best])) ++seen;
+        EXPECT_TRUE(startsWith(lines[best], "info string optimum_search_time")) << e.transcript() << e.errors();
+        if (!earlier) checkSearchOutput(lines, MiddleGame);
+    }
 }
 
 // Commands that touch what a search uses, sent while it runs.

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(position book evaluater usiLoop)
+[ ${#targets[@]} -eq 0 ] && targets=(position book evaluater usiLoop bookMaker)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found, fuzz targets skipped"
@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
   # scan, so what only they point to looks leaked while a search is set up.
   case "$t" in usiLoop|bookMaker) extra=(-detect_leaks=0) ;; esac
   # New inputs go to the scratch corpus (the first directory); the seeds stay as committed.
-  UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/tests/fuzz/fuzz_"$t" "$work/$t" tests/fuzz/corpus/"$t" \
+  UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/tests/fuzz/fuzz_"$t" "$work/$t" "$PWD/tests/fuzz/corpus/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -close_fd_mask=1 \
     -artifact_prefix="$artifacts/$t-" "${extra[@]}" >"$work/$t.log" 2>&1 &
   pids+=($!)

@@ -119,7 +119,9 @@ def is_legal(engine, position, move, timeout):
 def case_hash_maximum(engine, timeout):
     status, out, err = run(engine, "setoption name USI_Hash value 1048576\nisready\ngo depth 1\nquit\n", timeout)
     if status == 1:
-        if not err.startswith("Failed to allocate 1048576MB for transposition table."):
+        # A sanitizer build warns of the refused allocation before the engine does.
+        said = [l for l in err.splitlines() if "Sanitizer failed to allocate" not in l]
+        if said != ["Failed to allocate 1048576MB for transposition table."]:
             raise CaseError("status 1 without the allocation message: %r" % err[:300])
         return "allocation refused with its message"
     expect_clean(status, out, err, 1)

@@ -21,6 +21,7 @@ only, so it runs wherever Python 3 does.
 
 import argparse
 import collections
+import json
 import queue
 import random
 import subprocess
@@ -297,6 +298,7 @@ def main():
     parser.add_argument("--no-openings", dest="openings", action="store_false")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
 
     paths = args.engine if len(args.engine) > 1 else args.engine * 2
@@ -332,6 +334,11 @@ def main():
     if stats.slowest:
         margin, elapsed, allowed, where = stats.slowest
         print("slowest against its allowance: %d ms of %d ms allowed (%+d ms), %s" % (elapsed, allowed, margin, where))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"games": stats.games, "moves": stats.moves, "results": dict(stats.results),
+                       "ponderhits": stats.ponderhits, "ponder_stops": stats.ponder_stops,
+                       "slowest": list(stats.slowest) if stats.slowest else None}, f)
     return 0
 
 

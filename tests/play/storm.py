@@ -65,9 +65,14 @@ OPTIONS = {
 }
 
 
+# Limits that a search never reaches: as for "infinite", a GUI sends "stop",
+# and the commands that wait for a search to end would wait for ever without it.
+LIMIT_ONLY_ON_PAPER = {"go nodes 99999999999999999999"}
+
+
 def random_go(rng):
     """A "go" whose search ends by itself soon, or one that only "stop" ends."""
-    kind = rng.randrange(12)
+    kind = rng.randrange(13)
     if kind == 0:
         return "go depth %d" % rng.randint(1, 5)
     if kind == 1:
@@ -92,6 +97,8 @@ def random_go(rng):
         return "go"
     if kind == 10:
         return "go ponder infinite"
+    if kind == 11:
+        return rng.choice(["go mate 3", "go mate infinite", "go mate 5 movetime 100"])
     return "go btime 100 wtime 100"
 
 
@@ -134,8 +141,9 @@ def garbage(rng):
 
 
 class Session:
-    def __init__(self, path, label, deadline):
+    def __init__(self, path, label, deadline, log=None):
         self.label = label
+        self.log = log
         self.deadline = deadline
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.out = []
@@ -164,6 +172,9 @@ class Session:
     def fail(self, message):
         if self.proc.poll() is None:
             self.proc.kill()
+        if self.log:
+            with open(self.log, "w") as f:
+                f.write("\n".join(self.sent) + "\n")
         tail = "\n".join(s[:120] for s in self.sent[-25:])
         raise RuntimeError("%s: %s\nlast commands:\n%s\nstandard error:\n%s\nend of output:\n%s" %
                            (self.label, message, tail, "".join(c for c in self.err if c)[:3000], self.text()[-2000:]))
@@ -211,8 +222,8 @@ class Session:
             self.fail("%d isready commands, %d readyok replies" % (self.isreadys, text.count("readyok")))
 
 
-def run_session(path, number, rng, commands, seconds):
-    s = Session(path, "session %d" % number, time.monotonic() + seconds)
+def run_session(path, number, rng, commands, seconds, log):
+    s = Session(path, "session %d" % number, time.monotonic() + seconds, log)
     s.send("usi")
     s.send("setoption name Threads value %d" % rng.randint(2, 4))
     s.send("setoption name USI_Hash value 8")
@@ -221,7 +232,10 @@ def run_session(path, number, rng, commands, seconds):
     for _ in range(commands):
         r = rng.random()
         if r < 0.22:
-            s.send(random_go(rng))
+            line = random_go(rng)
+            s.send(line)
+            if line in LIMIT_ONLY_ON_PAPER:
+                s.send("stop")
         elif r < 0.34:
             s.send(rng.choice(["stop", "stop", "ponderhit", "gameover win", "gameover draw"]))
         elif r < 0.48:
@@ -252,13 +266,14 @@ def main():
     parser.add_argument("--commands", type=int, default=150, help="commands per session")
     parser.add_argument("--seconds", type=float, default=120, help="deadline per session")
     parser.add_argument("--seed", type=int, default=16)
+    parser.add_argument("--log", help="write the commands of a failed session to this file")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     gos = readys = 0
     started = time.monotonic()
     try:
         for n in range(args.sessions):
-            s = run_session(args.engine, n + 1, rng, args.commands, args.seconds)
+            s = run_session(args.engine, n + 1, rng, args.commands, args.seconds, args.log)
             gos += s.gos
             readys += s.isreadys
     except RuntimeError as err:
