@@ -1,5 +1,10 @@
 #include "evaluation/evaluate.hpp"
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "board/position.hpp"
 #include "search/searchRecords.hpp"
 
@@ -51,6 +56,35 @@ KppSum kppAllPairs(Square k, const int32_t* list) {
     return s;
 }
 
+#ifdef __SSE2__
+// The row differences below are taken four entries at a time with SSE2, which
+// every x86-64 has: the sums are exact, so both builds get the same values.
+inline __m128i loadEntry(const EvalPair16* e) {
+    int32_t w;
+    std::memcpy(&w, e, sizeof w);
+    return _mm_cvtsi32_si128(w);
+}
+// Entries f[0..3] of row as 16-bit lanes board0, turn0, ..., board3, turn3.
+inline __m128i gather4(const EvalPair16* row, const int32_t* f) {
+    const __m128i lo = _mm_unpacklo_epi32(loadEntry(row + f[0]), loadEntry(row + f[1]));
+    const __m128i hi = _mm_unpacklo_epi32(loadEntry(row + f[2]), loadEntry(row + f[3]));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+// acc's 32-bit lanes (board, turn, board, turn) plus the four entries of n
+// minus those of o: interleaving n with o and multiplying by +1, -1 leaves
+// each difference in a 32-bit lane.
+inline __m128i addDelta4(__m128i acc, __m128i n, __m128i o) {
+    const __m128i plusMinus = _mm_set_epi16(-1, 1, -1, 1, -1, 1, -1, 1);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(n, o), plusMinus));
+    return _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpackhi_epi16(n, o), plusMinus));
+}
+inline void addLanes(KppSum& d, __m128i acc) {
+    const __m128i s = _mm_add_epi32(acc, _mm_unpackhi_epi64(acc, acc));
+    d.board += _mm_cvtsi128_si32(s);
+    d.turn += _mm_cvtsi128_si32(_mm_srli_si128(s, 4));
+}
+#endif
+
 // Change of one king's pair sum when one slot went from o to n; list holds n.
 // The old list differs from the new one in that slot only, so its row sum is
 // the new list's with n replaced by o.  Both rows are read in one pass over
@@ -59,7 +93,13 @@ KppSum kppDelta1(Square k, const int32_t* list, KppIndex n, KppIndex o) {
     const EvalPair16* newRow = kppRow(k, n);
     const EvalPair16* oldRow = kppRow(k, o);
     KppSum d;
-    for (int j = 0; j < NonKingPieceCount; ++j) {
+    int j = 0;
+#ifdef __SSE2__
+    __m128i acc = _mm_setzero_si128();
+    for (; j + 4 <= NonKingPieceCount; j += 4) acc = addDelta4(acc, gather4(newRow, list + j), gather4(oldRow, list + j));
+    addLanes(d, acc);
+#endif
+    for (; j < NonKingPieceCount; ++j) {
         d.add(newRow[list[j]]);
         d.sub(oldRow[list[j]]);
     }
@@ -77,7 +117,16 @@ KppSum kppDelta2(Square k, const int32_t* list, KppIndex a, KppIndex aOld, KppIn
     const EvalPair16* rowAOld = kppRow(k, aOld);
     const EvalPair16* rowBOld = kppRow(k, bOld);
     KppSum d;
-    for (int j = 0; j < NonKingPieceCount; ++j) {
+    int j = 0;
+#ifdef __SSE2__
+    __m128i acc = _mm_setzero_si128();
+    for (; j + 4 <= NonKingPieceCount; j += 4) {
+        acc = addDelta4(acc, gather4(rowA, list + j), gather4(rowAOld, list + j));
+        acc = addDelta4(acc, gather4(rowB, list + j), gather4(rowBOld, list + j));
+    }
+    addLanes(d, acc);
+#endif
+    for (; j < NonKingPieceCount; ++j) {
         const KppIndex f = list[j];
         d.add(rowA[f]);
         d.add(rowB[f]);
