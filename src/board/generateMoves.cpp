@@ -215,6 +215,17 @@ ExtMove* legalMoves(ExtMove* ml, const Position& pos) {
     const Bitboard pinned = pos.pinnedBB();
     ExtMove* end = pos.inCheck() ? GenerateMoves<Evasions, US>()(ml, pos) : GenerateMoves<AllPseudoLegal, US>()(ml, pos);
     assert(end - ml <= MoveListCapacity);
+    if (pinned.isEmpty()) {
+        // Nothing pinned: only king moves can be illegal, and the move word
+        // names the moving type (drops carry none), so the board is not read.
+        while (ml != end) {
+            if (ml->move.movedType() != King || pos.pseudoLegalMoveIsLegal<true, false>(ml->move, pinned))
+                ++ml;
+            else
+                ml->move = (--end)->move;
+        }
+        return end;
+    }
     while (ml != end) {
         if (pos.pseudoLegalMoveIsLegal<false, false>(ml->move, pinned))
             ++ml;

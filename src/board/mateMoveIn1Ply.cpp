@@ -151,8 +151,10 @@ Move Position::mateMoveIn1PlyByBoardMove() {
     const Square ourKing = kingSquare[US];
     const Rank kingRank = relativeRank(US, makeRank(k));
     const Bitboard nextToKing = kingAttack(k).andNot(colorBitboards[US]);
-    const Bitboard ourPinned = hiddenCheckers<true, true>();
-    const Bitboard discoverers = hiddenCheckers<false, true>();
+    // Our pins and discoverers matter only once a candidate is tried, which
+    // most calls never reach; liftAndTry fills them before its first lift.
+    Bitboard ourPinned, discoverers;
+    bool pinsKnown = false;
     const Bitboard orthogonal = goldAttack(Black, k) & goldAttack(White, k);
     const Bitboard diagonal = silverAttack(Black, k) & silverAttack(White, k);
     const Bitboard goldChecks = goldAttack(Them, k);
@@ -180,6 +182,11 @@ Move Position::mateMoveIn1PlyByBoardMove() {
     };
     // Lifts our piece pt off f and tries its groups in order; the first mate wins.
     auto liftAndTry = [&](Square f, PieceType pt, const auto&... groups) -> Move {
+        if (!pinsKnown) {
+            ourPinned = hiddenCheckers<true, true>();
+            discoverers = hiddenCheckers<false, true>();
+            pinsKnown = true;
+        }
         LiftedPiece lifted(*this, f, pt, US);
         theirPinned = hiddenCheckers<false, false>();
         Move m = NoMove;

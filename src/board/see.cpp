@@ -33,13 +33,13 @@ Score Position::see(Move m) const {
     Bitboard occupied = occupiedBB();
     if (!drop) occupied.clear(m.from());
 
-    Bitboard sideAttackers = attackersTo(them, to, occupied);
+    // Both sides' attackers at once: the slider look-ups are shared.
+    Bitboard attackers = attackersTo(to, occupied);
+    Bitboard sideAttackers = attackers & bbOf(them);
     const Score firstGain =
         drop ? 0
              : CapturePieceScore[m.capturedType()] + (m.isPromotion() ? PromotePieceScore[m.movedType()] : 0);
     if (sideAttackers.isEmpty()) return firstGain;
-
-    Bitboard attackers = attackersTo(us, to, occupied) | sideAttackers;
 
     Score swapList[SwapListSize];
     swapList[0] = firstGain;

@@ -51,49 +51,53 @@ KppSum kppAllPairs(Square k, const int32_t* list) {
     return s;
 }
 
-// One feature against every slot of the list, its own slot included.
-KppSum kppRowSum(const EvalPair16* row, const int32_t* list) {
-    KppSum s;
-    for (int j = 0; j < NonKingPieceCount; ++j) s.add(row[list[j]]);
-    return s;
-}
-
 // Change of one king's pair sum when one slot went from o to n; list holds n.
 // The old list differs from the new one in that slot only, so its row sum is
-// the new list's with n replaced by o.
+// the new list's with n replaced by o.  Both rows are read in one pass over
+// the list: the sums are exact, so the order of the additions does not matter.
 KppSum kppDelta1(Square k, const int32_t* list, KppIndex n, KppIndex o) {
-    KppSum d = kppRowSum(kppRow(k, n), list);
+    const EvalPair16* newRow = kppRow(k, n);
     const EvalPair16* oldRow = kppRow(k, o);
-    KppSum old = kppRowSum(oldRow, list);
-    old.sub(oldRow[n]);
-    old.add(oldRow[o]);
-    d -= old;
+    KppSum d;
+    for (int j = 0; j < NonKingPieceCount; ++j) {
+        d.add(newRow[list[j]]);
+        d.sub(oldRow[list[j]]);
+    }
+    d.add(oldRow[n]);
+    d.sub(oldRow[o]);
     return d;
 }
 
 // The same for two changed slots (a' -> a, b' -> b); the pair of the two
-// changed pieces is counted in both row sums, so it is taken out once.
+// changed pieces is counted in both row sums, so it is taken out once.  The
+// four rows share one pass over the list, as above.
 KppSum kppDelta2(Square k, const int32_t* list, KppIndex a, KppIndex aOld, KppIndex b, KppIndex bOld) {
     const EvalPair16* rowA = kppRow(k, a);
-    KppSum d = kppRowSum(rowA, list);
-    d += kppRowSum(kppRow(k, b), list);
-    d.sub(rowA[b]);
-
+    const EvalPair16* rowB = kppRow(k, b);
     const EvalPair16* rowAOld = kppRow(k, aOld);
     const EvalPair16* rowBOld = kppRow(k, bOld);
-    KppSum old = kppRowSum(rowAOld, list);
-    old.sub(rowAOld[a]);
-    old.sub(rowAOld[b]);
-    old.add(rowAOld[aOld]);
-    old.add(rowAOld[bOld]);
-    KppSum oldB = kppRowSum(rowBOld, list);
-    oldB.sub(rowBOld[a]);
-    oldB.sub(rowBOld[b]);
-    oldB.add(rowBOld[aOld]);
-    oldB.add(rowBOld[bOld]);
-    old += oldB;
-    old.sub(rowAOld[bOld]);
-    d -= old;
+    KppSum d;
+    for (int j = 0; j < NonKingPieceCount; ++j) {
+        const KppIndex f = list[j];
+        d.add(rowA[f]);
+        d.add(rowB[f]);
+        d.sub(rowAOld[f]);
+        d.sub(rowBOld[f]);
+    }
+    d.sub(rowA[b]);
+
+    // The old row sums over the new list, turned into sums over the old one.
+    KppSum fix;
+    fix.sub(rowAOld[a]);
+    fix.sub(rowAOld[b]);
+    fix.add(rowAOld[aOld]);
+    fix.add(rowAOld[bOld]);
+    fix.sub(rowBOld[a]);
+    fix.sub(rowBOld[b]);
+    fix.add(rowBOld[aOld]);
+    fix.add(rowBOld[bOld]);
+    fix.sub(rowAOld[bOld]);
+    d -= fix;
     return d;
 }
 

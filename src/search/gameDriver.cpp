@@ -68,6 +68,12 @@ void holdAnswerUntilStopped(MainThread& main) {
 void MainThread::search() {
     static Book book;
 
+    // Only this search's nodes count, also when no helper is started and
+    // copies a fresh root position (a book move, a declaration, no legal
+    // move): the nodes-as-time budget would pay for the last search again.
+    for (Thread* th : Threads)
+        if (th != this) th->rootPosition.setNodesSearched(0);
+
     const Color us = rootPosition.turn();
     Time.init(Limits, us, rootPosition.gamePly());
 

@@ -1,6 +1,7 @@
 #include "usi/searchControl.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "search/gameDriver.hpp"
@@ -18,6 +19,19 @@ void raiseStop() {
     Threads.main()->start_searching(true);
 }
 
+namespace {
+
+// The time the search has run, as the time check counts it.  A "ponderhit"
+// read right after "go" may come before the main thread has set the budget,
+// whose clock start is then still the previous search's: the clock is read
+// against the start of the "go" itself, which the budget takes over.
+int64_t elapsedSinceGo() {
+    if (Limits.nodesPerMs != 0) return Time.elapsed();
+    return steadyClockMs() - Limits.startTime;
+}
+
+}  // namespace
+
 void stopOrPonderhit(const std::string& command) {
     if (command != "ponderhit") {
         raiseStop();
@@ -26,7 +40,7 @@ void stopOrPonderhit(const std::string& command) {
     // The move time restarts from here.  Extended before the ponder flag
     // falls, so the time check never sees the old move time on a search that
     // has already run longer than it.
-    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + Time.elapsed());
+    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + elapsedSinceGo());
 
     if (Signals.deferredStop) {
         raiseStop();

@@ -312,6 +312,32 @@ TEST(Driver, EnteringKingDeclaration) {
     }
 }
 
+// In nodes-as-time mode every search pays its own nodes out of the budget.  A
+// declaration searches none, so after a search on two threads the budget,
+// and with it the time lines of the same declaration, stays as it is.
+TEST(Driver, AnswersWithoutSearchLeaveTheNodeBudget) {
+    EngineSession e(g_engine);
+    for (const auto& c : {"setoption name Threads value 2", "setoption name USI_Hash value 16",
+                          "setoption name nodestime value 1", "usinewgame", "position startpos",
+                          "go btime 100000 wtime 100000 depth 5"})
+        e.send(c);
+    ASSERT_TRUE(e.waitFor(isBestmove, 60)) << e.transcript() << e.errors();
+    std::vector<std::vector<std::string>> timeLines;
+    for (int i = 0; i < 3; ++i) {
+        e.send("position sfen " + BlackCamp + " b 2P 1");
+        e.send("go btime 100000 wtime 100000");
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+        const auto lines = e.texts();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "bestmove win");
+        timeLines.push_back({lines[lines.size() - 3], lines[lines.size() - 2]});
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    EXPECT_EQ(timeLines[1], timeLines[0]) << e.transcript();
+    EXPECT_EQ(timeLines[2], timeLines[0]) << e.transcript();
+}
+
 TEST(Driver, BookPlyLine) {
     const SessionRun byDefault = searchSession(Deterministic, "startpos", "depth 1");
     EXPECT_EQ(matching(byDefault.lines, [](const std::string& l) { return startsWith(l, "info string book_ply"); }),
@@ -459,14 +485,15 @@ TEST_F(BookSessions, PonderhitRightAfterGo) {
 
 double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Timed sessions: lower bounds are what the engine promises, upper bounds
-// are loose so that a slow or loaded machine passes.
+// Timed sessions: lower bounds are what the engine promises (less the
+// millisecond its whole-millisecond clock can lose), upper bounds are loose so
+// that a slow or loaded machine passes.
 TEST(Timing, MoveTimeAndByoyomi) {
     struct Case {
         std::string go;
         double atLeast, atMost;
     };
-    for (const Case& c : {Case{"movetime 1000", 1.0, 4.0}, Case{"btime 0 wtime 0 byoyomi 2000", 1.9, 5.0}}) {
+    for (const Case& c : {Case{"movetime 1000", 0.99, 4.0}, Case{"btime 0 wtime 0 byoyomi 2000", 1.9, 5.0}}) {
         EngineSession e(g_engine);
         e.send("setoption name Threads value 2");
         e.send("position " + MiddleGame);
@@ -519,6 +546,29 @@ TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
     EXPECT_LE(took, 3.5);
     e.send("quit");
     EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+}
+
+// A "ponderhit" sent right after "go" may be read before the search has set
+// its time budget; the byoyomi still counts from the "go" of this search, not
+// from an earlier clock start (a fresh engine has none), so the answer comes
+// within the byoyomi and the budget lines show about the byoyomi.
+TEST(Timing, PonderhitRightAfterGoKeepsTheByoyomi) {
+    for (int round = 0; round < 3; ++round) {
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 1");
+        e.send("position " + MiddleGame);
+        e.send("go ponder btime 0 wtime 0 byoyomi 1000");
+        e.send("ponderhit");
+        ASSERT_TRUE(e.waitFor(isBestmove, 10)) << "round " << round << "\n" << e.transcript() << e.errors();
+        for (const auto& l : e.texts()) {
+            if (startsWith(l, "info string maximum_search_time = ")) {
+                EXPECT_LE(std::stoll(words(l).at(4)), 60000) << l;
+            }
+        }
+        e.send("stop");
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+    }
 }
 
 // "ponderhit" adds the time already spent to the move time: a sum past the

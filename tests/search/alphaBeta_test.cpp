@@ -307,6 +307,23 @@ TEST_F(AlphaBetaTest, FutilityNeverFiresAtTheRootOrBelowDepthSeven) {
     EXPECT_GT(probe2.alphaBeta(PrincipalNode, -1000, -900, 7, atPly(3)).nodes, 0u);
 }
 
+// White's king on 1a is not in check but has no move: the pawns cover 1b and 2b, the
+// knight 2a.  No Black move mates at once.
+const std::string WhiteKingBoxedIn = sfenOf({{"5i", "K"}, {"1c", "P"}, {"2c", "P"}, {"3c", "N"}, {"1a", "k"}});
+
+TEST_F(AlphaBetaTest, NullMoveThatMatesTheOpponentOnlyProvesBeta) {
+    // Material 90 + 90 + 405 = 585.  At depth 5 with beta 50 below it: razoring and
+    // futility (585 - 750 < beta) stay off, the null move is tried (beta + 35 <= 585)
+    // with R = (823 + 335) / 256 + 50 / 90 = 4.  The reply at depth 1 has no move: mated,
+    // a score from 32344 up that only counts as beta.
+    SearchProbe probe(WhiteKingBoxedIn, 16);
+    ASSERT_TRUE(probe.position().mateMoveIn1Ply().isNone());
+    const Score beta = 585 - 50;
+    const ProbeResult r = probe.alphaBeta(ScoutNode, beta - 1, beta, 5, atPly(3));
+    EXPECT_EQ(r.value, beta);
+    EXPECT_EQ(r.nodes, 0u);
+}
+
 // ---- Moves loop ----
 
 // Black's king 2i may step to 1i, after which White's gold drop on 1h mates; no other
@@ -464,6 +481,65 @@ TEST_F(AlphaBetaTest, SingleLegalMoveGetsItsScore) {
         EXPECT_EQ(probe.rootMoves()[0].score, r.value);
         EXPECT_GT(r.nodes, 0u);
     }
+}
+
+// Kings alone: every Black king move leads to the same material, 0.
+const std::string BareKings = sfenOf({{"5i", "K"}, {"5a", "k"}});
+
+TEST_F(AlphaBetaTest, RootRewardsItsBestQuietMoveAndPenalisesTheQuietsSearchedAfterIt) {
+    // The first move raises alpha and stays best (the others only tie it); it is
+    // rewarded, every later quiet move is penalised, from an empty entry by 32 times
+    // d * d + 2 * d - 2.  Nothing precedes the root: it stores no counter move.
+    for (Depth depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        SearchProbe probe(BareKings, 16);
+        ASSERT_EQ(probe.rootMoves().size(), 5u);
+        const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, depth);
+        EXPECT_EQ(r.value, 0);
+        const Move best = probe.node().killers[0];
+        ASSERT_FALSE(best.isNone());
+        EXPECT_EQ(probe.node().killers[1], NoMove);
+        const int32_t amount = 32 * (depth * depth + 2 * depth - 2);
+        int rewarded = 0;
+        for (const Search::RootMove& rm : probe.rootMoves()) {
+            const Move m = rm.pv[0];
+            SCOPED_TRACE(m.toUSI());
+            const bool isBest = m == best;
+            rewarded += isBest;
+            EXPECT_EQ(Threads.main()->fromToHistory[Black][m.from()][m.to()], isBest ? amount : -amount);
+            // Only the first searched root move keeps a score.
+            EXPECT_EQ(rm.score, isBest ? 0 : -OuterBoundScore);
+        }
+        EXPECT_EQ(rewarded, 1);
+        // At depth 2 White's replies store theirs, after Black's king moves.
+        for (const auto& row : Threads.main()->counterMoveTable)
+            for (const Move m : row)
+                if (!m.isNone()) {
+                    EXPECT_EQ(m.from(), usiSquare("5a")) << m.toUSI();
+                }
+    }
+}
+
+TEST_F(AlphaBetaTest, RaisedStopEndsTheRootAfterItsFirstMoveWithoutAStore) {
+    // The child sees the stop at its entry and returns the draw score; the root then
+    // returns 0 at once: no root move is scored and the table keeps only the
+    // evaluation entry of the root.
+    SearchProbe probe(BareKings, 16);
+    Search::DrawScore[Black] = -9;
+    Search::DrawScore[White] = 9;
+    Search::Signals.stop = true;
+    const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, 3);
+    Search::Signals.stop = false;
+    EXPECT_EQ(r.value, 0);
+    EXPECT_EQ(r.nodes, 1u);
+    for (const Search::RootMove& rm : probe.rootMoves()) EXPECT_EQ(rm.score, -OuterBoundScore);
+    bool found;
+    TranspositionEntry* e = entryOf(probe.position().getKey(), found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(e->bound(), NoBound);
+    EXPECT_EQ(e->depth(), EvalOnlyDepth);
+    EXPECT_EQ(e->move16(), 0);
+    EXPECT_EQ(Threads.main()->fromToHistory[Black][usiSquare("5i")][usiSquare("5h")], 0);
 }
 
 // ---- Node counts ----

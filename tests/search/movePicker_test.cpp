@@ -134,6 +134,11 @@ const std::string KingAndGold = sfenOf({{"5a", "k"}, {"5i", "K"}, {"6i", "G"}});
 // Quiets in generation order: 5g5f 7g7f 1i1h 1i2h 1i2i.
 const std::string FiveQuiets = sfenOf({{"5a", "k"}, {"1i", "K"}, {"5g", "P"}, {"7g", "P"}});
 
+// The rook on 5g checks; the king steps aside or a gold or silver drops on 5h.
+const std::string RookChecksFromTwoAway = sfenOf({{"9a", "k"}, {"5g", "r"}, {"5i", "K"}}, "b", "GS");
+const std::vector<HistoryEntry> EvasionHistory = {{"G*5h", 70}, {"5i6i", 60}, {"S*5h", 50},
+                                                  {"5i4h", 40}, {"5i4i", 30}, {"5i6h", 20}};
+
 const PickerCase PickerCases[] = {
     {"TableMoveThatIsAKillerComesOnceFirst", KingAndGold, Kind::Main, 3, "5i4h", {"5i4h", "6i7i"}, "", {}, {}, "", 0,
      {"5i4h", "6i7i", "6i5h", "6i6h", "6i7h", "5i4i", "5i5h", "5i6h"}},
@@ -199,6 +204,13 @@ const PickerCase PickerCases[] = {
      {{"5i5h", 5}, {"5i6h", 9}, {"5i6i", 9}}, {}, "", 0, {"5i4h", "5i6h", "5i6i", "5i5h"}},
     {"EvasionTableMoveFirst", sfenOf({{"5a", "k"}, {"4h", "s"}, {"5i", "K"}}), Kind::Main, 3, "5i6i", {}, "",
      {{"5i5h", 5}, {"5i6h", 9}, {"5i6i", 9}}, {}, "", 0, {"5i6i", "5i4h", "5i6h", "5i5h"}},
+    // Drops that interpose are ordered among the king steps by their own
+    // from-to entries (origin 80 + dropped type).
+    {"EvasionDropsByHistory", RookChecksFromTwoAway, Kind::Main, 3, "", {}, "", EvasionHistory, {}, "", 0,
+     {"G*5h", "5i6i", "S*5h", "5i4h", "5i4i", "5i6h"}},
+    // In check the quiescence picker gives evasions, table move first, at any depth.
+    {"QuiescenceInCheckGivesEvasionsEvenAtDepthMinusFive", RookChecksFromTwoAway, Kind::Quiescence, -5, "5i4i", {},
+     "", EvasionHistory, {}, "5g", 0, {"5i4i", "G*5h", "5i6i", "S*5h", "5i4h", "5i6h"}},
 };
 
 class PickerOrder : public MovePickerTest, public ::testing::WithParamInterface<PickerCase> {};
@@ -244,6 +256,26 @@ TEST_P(PickerOrder, MovesComeInSearchOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PickerOrder, ::testing::ValuesIn(PickerCases),
                          [](const ::testing::TestParamInfo<PickerCase>& info) { return info.param.name; });
+
+// The counter move is looked up at the destination field of the previous
+// move as it stands: square 0 at the root (NoMove), square 1 after a null move.
+TEST_F(MovePickerTest, CounterMoveOfTheRootAndOfANullMove) {
+    Position pos;
+    ASSERT_TRUE(pos.set(KingAndGold, Threads.main()));
+    Thread* thread = Threads.main();
+    for (const Move previous : {NoMove, NullMove}) {
+        clearTables();
+        const Square prevSq = previous == NoMove ? Square(0) : Square(1);
+        ASSERT_EQ(pos.piece(prevSq), NoPiece);
+        thread->counterMoveTable[NoPiece][prevSq] = quietWord(pos, "6i7h");
+        (ss - 1)->currentMove = previous;
+        MovePicker mp(pos, NoMove, 3, ss);
+        EXPECT_EQ(mp.nextMove(), quietWord(pos, "6i7h")) << previous.value();
+        const std::vector<Move> rest = drain(mp);
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), quietWord(pos, "6i7h")), 0);
+        EXPECT_EQ(rest.size(), 7u);
+    }
+}
 
 // Every kind in hand, dragon, horse, three silvers and three lances on the
 // board, the rest in the opponent's hand: about as many captures, quiets and

@@ -161,7 +161,11 @@ TEST_F(QsearchTest, FutilitySkipsRaiseTheBestValue) {
         Score expected;
         uint64_t nodes;
     };
+    // 5d5c+ gives no check: a promotion adds its gain (tokin less pawn, 450).
+    const std::string promotion = sfenOf({{"9a", "k"}, {"5d", "P"}, {"5i", "K"}});
     const Case cases[] = {
+        {&promotion, 90 + 128 + 450, 90 + 128 + 450, 0},
+        {&promotion, 90 + 128 + 449, 90 + 450, 1},  // searched: the white king stands pat
         {&undefended, 800, 450 + 128 + 180, 0},  // futility value 758 <= alpha
         {&undefended, 700, 450 + 180, 1},        // searched: the pawn is won
         {&defended, 700, 360 + 128 + 180, 0},    // futility value 668 <= alpha
@@ -218,6 +222,82 @@ TEST_F(QsearchTest, InCheckSearchesEvasionsAndStoresWithoutEvaluation) {
     EXPECT_EQ(s.eval, UnknownScore);
     EXPECT_EQ(s.bound, ExactBound);
     EXPECT_EQ(s.depth, 0);
+}
+
+// On a hit the stored evaluation replaces the evaluation (540 here), and the
+// stored value replaces it in turn when its bound points the right way.
+TEST_F(QsearchTest, AHitStandsPatOnTheStoredEvaluationAndBound) {
+    struct Case {
+        Score storedValue;
+        BoundKind bound;
+        Score beta;
+        Score expected;
+    };
+    const Case cases[] = {
+        {800, LowerBound, 1000, 800}, {600, UpperBound, 1000, 600}, {600, LowerBound, 1000, 700},
+        {800, UpperBound, 1000, 700}, {600, LowerBound, 650, 700},  // a stand-pat cut on a hit
+    };
+    for (const Case& c : cases) {
+        SearchProbe probe(QuietGoldUp);
+        const Key key = probe.position().getKey();
+        bool found;
+        TT.probe(key, found)->save(key, c.storedValue, c.bound, EvalOnlyDepth, NoMove, 700);
+        const ProbeResult r = probe.quiescence(-1000, c.beta);
+        EXPECT_EQ(r.value, c.expected) << c.storedValue << " " << c.bound;
+        EXPECT_EQ(probe.node().staticEval, 700);
+        const Stored s = storedFor(probe.position());
+        ASSERT_TRUE(s.found);
+        EXPECT_EQ(s.eval, 700);
+        if (c.expected >= c.beta) {
+            // The cut stores nothing over the entry it hit.
+            EXPECT_EQ(s.value, c.storedValue);
+            EXPECT_EQ(s.bound, c.bound);
+            EXPECT_EQ(s.depth, EvalOnlyDepth);
+        } else {
+            EXPECT_EQ(s.value, c.expected);
+            EXPECT_EQ(s.bound, ExactBound);
+            EXPECT_EQ(s.depth, 0);
+        }
+    }
+}
+
+// In check the table value cuts a scout node only from depth 0, a principal
+// node uses none of it, and the node stores depth 0 at any quiescence depth.
+TEST_F(QsearchTest, InCheckTableRules) {
+    const std::string sfen = sfenOf({{"5a", "k"}, {"4h", "s"}, {"5i", "K"}});  // 5i4h wins the silver: 495
+    struct Case {
+        Score alpha, beta;
+        int storedDepth;
+        BoundKind bound;
+        Score expected;
+    };
+    for (const Case& c : {Case{0, 1, 0, LowerBound, 123}, Case{0, 1, -1, LowerBound, 495},
+                          Case{-1000, 1000, 0, ExactBound, 495}}) {
+        SearchProbe probe(sfen);
+        const Key key = probe.position().getKey();
+        bool found;
+        TT.probe(key, found)->save(key, 123, c.bound, c.storedDepth, NoMove, 0);
+        EXPECT_EQ(probe.quiescence(c.alpha, c.beta).value, c.expected) << c.alpha << " " << c.storedDepth;
+    }
+    SearchProbe probe(sfen);
+    EXPECT_EQ(probe.quiescence(-1000, 1000, -3).value, 495);
+    const Stored s = storedFor(probe.position());
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.depth, 0);
+    EXPECT_EQ(s.eval, UnknownScore);
+    EXPECT_EQ(probe.node().staticEval, UnknownScore);
+}
+
+// Once an evasion has been searched without being mated, a non-capture with
+// a losing exchange is left out: the gold drops on 5b..5g hang to the rook,
+// the one on 5h next to the king does not.  Searched: the four king steps and
+// G*5h, each leaving Black 450 down.
+TEST_F(QsearchTest, InCheckLosingEvasionsAreSkippedOnceOneWasSearched) {
+    SearchProbe probe(sfenOf({{"9c", "k"}, {"5a", "r"}, {"5i", "K"}}, "b", "G"));
+    ASSERT_TRUE(probe.position().inCheck());
+    const ProbeResult r = probe.quiescence(-1000, 1000);
+    EXPECT_EQ(r.value, -450);
+    EXPECT_EQ(r.nodes, 5u);
 }
 
 TEST_F(QsearchTest, AfterANullMoveTheEvaluationIsTempoMinusThePreviousOne) {

@@ -5,6 +5,7 @@
 
 #include "search/ponderHandshake.hpp"
 #include "search/searchRecords.hpp"
+#include "search/timeManagement.hpp"
 #include "usi/searchControl.hpp"
 
 namespace {
@@ -79,6 +80,44 @@ TEST(PonderHandshake, InSequence) {
     EXPECT_FALSE(Signals.stop);
 
     Limits = saved;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+}
+
+// "ponderhit" gives the search its whole move time again, counted from the
+// "ponderhit": the time spent since the current "go" is added.  The budget of
+// the search may not be set yet (a "ponderhit" read right after "go"), and
+// then the clock start left by the previous search is far older; adding the
+// time since then would keep the engine thinking long past its byoyomi.
+TEST(Ponderhit, MoveTimeGrowsByTheTimeSinceTheCurrentGo) {
+    const Search::LimitsType saved = Limits;
+    const int64_t savedStart = Time.startTime;
+    const struct {
+        const char* what;
+        int64_t sinceGo, sinceBudgetStart;
+    } cases[] = {
+        {"budget set by this search", 2000, 2000},
+        {"budget still from a search an hour ago", 0, 3600000},
+        {"no search before", 0, -1},  // the clock start of a fresh engine: 0
+    };
+    for (const auto& c : cases) {
+        const int64_t now = steadyClockMs();
+        Limits = Search::LimitsType();
+        Limits.ponder = 1;
+        Limits.moveTime = 1000;
+        Limits.startTime = now - c.sinceGo;
+        Time.startTime = c.sinceBudgetStart < 0 ? 0 : now - c.sinceBudgetStart;
+        Signals.stop = false;
+        Signals.deferredStop = false;
+        USI::stopOrPonderhit("ponderhit");
+        EXPECT_EQ(Limits.ponder, 0) << c.what;
+        EXPECT_FALSE(Signals.stop) << c.what;
+        // Wide: the clock runs on while the test does.
+        EXPECT_GE(Limits.moveTime, 1000 + c.sinceGo) << c.what;
+        EXPECT_LE(Limits.moveTime, 1000 + c.sinceGo + 60000) << c.what;
+    }
+    Limits = saved;
+    Time.startTime = savedStart;
     Signals.stop = false;
     Signals.deferredStop = false;
 }
