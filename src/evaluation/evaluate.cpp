@@ -46,16 +46,6 @@ struct KppSum {
 
 inline const EvalPair16* kppRow(Square k, KppIndex f) { return Evaluater::KPP[k][f]; }
 
-// Every pair of slots once, the later slot's feature first.
-KppSum kppAllPairs(Square k, const int32_t* list) {
-    KppSum s;
-    for (int i = 1; i < NonKingPieceCount; ++i) {
-        const EvalPair16* row = kppRow(k, list[i]);
-        for (int j = 0; j < i; ++j) s.add(row[list[j]]);
-    }
-    return s;
-}
-
 #ifdef __SSE2__
 // The row differences below are taken four entries at a time with SSE2, which
 // every x86-64 has: the sums are exact, so both builds get the same values.
@@ -83,7 +73,30 @@ inline void addLanes(KppSum& d, __m128i acc) {
     d.board += _mm_cvtsi128_si32(s);
     d.turn += _mm_cvtsi128_si32(_mm_srli_si128(s, 4));
 }
+// Entries list[0..count) of row: whole fours go into acc (reduced by the
+// caller), the rest into s.
+inline void addRowPrefix(KppSum& s, __m128i& acc, const EvalPair16* row, const int32_t* list, int count) {
+    int j = 0;
+    for (; j + 4 <= count; j += 4) acc = addDelta4(acc, gather4(row, list + j), _mm_setzero_si128());
+    for (; j < count; ++j) s.add(row[list[j]]);
+}
 #endif
+
+// Every pair of slots once, the later slot's feature first.
+KppSum kppAllPairs(Square k, const int32_t* list) {
+    KppSum s;
+#ifdef __SSE2__
+    __m128i acc = _mm_setzero_si128();
+    for (int i = 1; i < NonKingPieceCount; ++i) addRowPrefix(s, acc, kppRow(k, list[i]), list, i);
+    addLanes(s, acc);
+#else
+    for (int i = 1; i < NonKingPieceCount; ++i) {
+        const EvalPair16* row = kppRow(k, list[i]);
+        for (int j = 0; j < i; ++j) s.add(row[list[j]]);
+    }
+#endif
+    return s;
+}
 
 // Change of one king's pair sum when one slot went from o to n; list holds n.
 // The old list differs from the new one in that slot only, so its row sum is
@@ -180,6 +193,15 @@ void fullComponents(const Position& pos, EvalComponents& ec) {
     const EvalList& list = pos.getEvalList();
     // Both kings in one pass: twice the independent reads per step.
     KppSum b, w;
+#ifdef __SSE2__
+    __m128i accB = _mm_setzero_si128(), accW = _mm_setzero_si128();
+    for (int i = 1; i < NonKingPieceCount; ++i) {
+        addRowPrefix(b, accB, kppRow(bk, list.blackView[i]), list.blackView, i);
+        addRowPrefix(w, accW, kppRow(wk, list.whiteView[i]), list.whiteView, i);
+    }
+    addLanes(b, accB);
+    addLanes(w, accW);
+#else
     for (int i = 1; i < NonKingPieceCount; ++i) {
         const EvalPair16* rowB = kppRow(bk, list.blackView[i]);
         const EvalPair16* rowW = kppRow(wk, list.whiteView[i]);
@@ -188,6 +210,7 @@ void fullComponents(const Position& pos, EvalComponents& ec) {
             w.add(rowW[list.whiteView[j]]);
         }
     }
+#endif
     ec.parts[0] = pairOf(b.wrapped());
     ec.parts[1] = pairOf(w.wrapped());
     ec.parts[2] = pairOf(kkpBlackView(pos, bk, pos.kingSquareOf(White)));
