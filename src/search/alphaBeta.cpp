@@ -8,6 +8,7 @@
 #include "search/history.hpp"
 #include "search/movePicker.hpp"
 #include "search/nyugyoku.hpp"
+#include "search/pvBuffer.hpp"
 #include "search/qsearch.hpp"
 #include "search/searchTables.hpp"
 #include "search/thread.hpp"
@@ -19,15 +20,6 @@ using namespace Search;
 namespace {
 
 constexpr int QuietsSearchedCapacity = 64;
-
-// The move followed by the child's line.  A child that was only searched with
-// a null window never got a buffer: its line counts as empty.
-void updatePV(Move* pv, Move move, const Move* childPv) {
-    *pv++ = move;
-    if (childPv != nullptr)
-        while (!childPv->isNone()) *pv++ = *childPv++;
-    *pv = NoMove;
-}
 
 inline bool isQuiet(Move m) { return !m.isCaptureOrPawnPromotion(); }
 
@@ -342,7 +334,7 @@ movesLoop:
             bestValue = value;
             if (value > alpha) {
                 bestMove = m;
-                if (PvNode && !rootNode) updatePV(ss->pv, m, (ss + 1)->pv);
+                if (PvNode && !rootNode) updatePv(ss->pv, m, (ss + 1)->pv);
                 if (value >= beta) break;
                 alpha = value;
             }

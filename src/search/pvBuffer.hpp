@@ -36,9 +36,11 @@ private:
     Search::Stack* child = nullptr;
 };
 
-// pv becomes move followed by childPv, NoMove-terminated.
+// pv becomes move followed by childPv, NoMove-terminated.  A child searched
+// only with a null window never got a buffer: its line counts as empty.
 inline void updatePv(Move* pv, Move move, const Move* childPv) {
     *pv++ = move;
-    while (!childPv->isNone()) *pv++ = *childPv++;
+    if (childPv != nullptr)
+        while (!childPv->isNone()) *pv++ = *childPv++;
     *pv = NoMove;
 }

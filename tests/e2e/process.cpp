@@ -10,14 +10,14 @@
 #include <chrono>
 #include <cstring>
 
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         double timeoutSeconds, const std::string& workingDirectory) {
-    ProcessResult result;
+SpawnedProcess spawnProcess(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workingDirectory) {
+    SpawnedProcess p;
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return p;
 
-    const pid_t pid = fork();
-    if (pid == 0) {
+    p.pid = fork();
+    if (p.pid == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
@@ -34,10 +34,22 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     close(outPipe[1]);
     close(errPipe[1]);
     signal(SIGPIPE, SIG_IGN);
-    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    p.in = inPipe[1];
+    p.out = outPipe[0];
+    p.err = errPipe[0];
+    return p;
+}
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         double timeoutSeconds, const std::string& workingDirectory) {
+    ProcessResult result;
+    const SpawnedProcess child = spawnProcess(program, args, workingDirectory);
+    if (child.pid < 0) return result;
+    const pid_t pid = child.pid;
+    fcntl(child.in, F_SETFL, O_NONBLOCK);
 
     size_t written = 0;
-    int inFd = inPipe[1];
+    int inFd = child.in;
     if (input.empty()) {
         close(inFd);
         inFd = -1;
@@ -55,16 +67,16 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
-        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
+        if (outOpen) { fds[n] = {child.out, POLLIN, 0}; outIdx = n++; }
+        if (errOpen) { fds[n] = {child.err, POLLIN, 0}; errIdx = n++; }
         if (inFd >= 0) { fds[n] = {inFd, POLLOUT, 0}; inIdx = n++; }
         if (poll(fds, n, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
         if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t r = read(outPipe[0], buf, sizeof buf);
+            const ssize_t r = read(child.out, buf, sizeof buf);
             if (r > 0) result.out.append(buf, static_cast<size_t>(r)); else outOpen = false;
         }
         if (errIdx >= 0 && (fds[errIdx].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t r = read(errPipe[0], buf, sizeof buf);
+            const ssize_t r = read(child.err, buf, sizeof buf);
             if (r > 0) result.err.append(buf, static_cast<size_t>(r)); else errOpen = false;
         }
         if (inIdx >= 0 && fds[inIdx].revents) {
@@ -83,8 +95,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         }
     }
     if (inFd >= 0) close(inFd);
-    close(outPipe[0]);
-    close(errPipe[0]);
+    close(child.out);
+    close(child.err);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

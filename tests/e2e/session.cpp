@@ -1,5 +1,7 @@
 #include "e2e/session.hpp"
 
+#include "e2e/process.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,28 +11,11 @@
 #include <cerrno>
 
 EngineSession::EngineSession(const std::string& program, const std::vector<std::string>& args) {
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    signal(SIGPIPE, SIG_IGN);
-    in_ = inPipe[1];
-    out_ = outPipe[0];
-    errFd_ = errPipe[0];
+    const SpawnedProcess child = spawnProcess(program, args);
+    pid_ = child.pid;
+    in_ = child.in;
+    out_ = child.out;
+    errFd_ = child.err;
 }
 
 EngineSession::~EngineSession() {
