@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 #include "support/referenceBookKey.hpp"
+#include "support/scratchDirectory.hpp"
 
 namespace {
 
@@ -26,15 +26,6 @@ const std::string MateLine = "sfen 4k4/9/4P4/9/9/9/9/9/4K4 b G 1";
 
 class Benchmark : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("benchmark_e2e_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     void putPositions(const std::string& text) const { std::ofstream(dir_ / "benchmark.sfen") << text; }
 
     std::vector<std::string> run(const std::vector<std::string>& args, const std::string& input) const {
@@ -44,7 +35,8 @@ protected:
         return splitLines(r.out);
     }
 
-    fs::path dir_;
+    ScratchDirectory scratch_{"benchmark_e2e_"};
+    const fs::path dir_ = scratch_.path();
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
 #include "support/referenceBookKey.hpp"
+#include "support/scratchDirectory.hpp"
 
 namespace {
 
@@ -51,17 +51,6 @@ struct Rec {
 
 class BookMaker : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("bookMaker_e2e_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-
     void put(const std::string& name, const std::string& text) const {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
@@ -101,7 +90,8 @@ protected:
         return recs;
     }
 
-    fs::path dir_;
+    ScratchDirectory scratch_{"bookMaker_e2e_"};
+    const fs::path dir_ = scratch_.path();
 };
 
 size_t countOf(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -13,6 +13,7 @@
 
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
+#include "support/scratchDirectory.hpp"
 
 namespace {
 
@@ -307,12 +308,12 @@ TEST(SetOption, ListingKeepsDefaults) {
 // option's load nor "isready" waits for a writer, and "quit" ends the engine
 // as usual.  The session's time limit turns a hang into a failure.
 TEST(SpecialFiles, FifoInTheEvaluationFolder) {
-    std::string dir = (std::filesystem::temp_directory_path() / "e2e_fifoXXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const ScratchDirectory scratch("e2e_fifo");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string dir = scratch.path().string();
     ASSERT_EQ(mkfifo((dir + "/KPP_synthesized.bin").c_str(), 0600), 0);
     const ProcessResult r =
         runProcess(g_engine, {}, "setoption name Eval_Dir value " + dir + "\nisready\nquit\n", 20.0);
-    std::filesystem::remove_all(dir);
     ASSERT_FALSE(r.timedOut) << "engine hung on the FIFO; output so far:\n" << r.out;
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(splitLines(r.out), std::vector<std::string>{"readyok"});

@@ -23,6 +23,7 @@
 #include "e2e/process.hpp"
 #include "e2e/session.hpp"
 #include "support/referenceBookKey.hpp"
+#include "support/scratchDirectory.hpp"
 
 namespace {
 
@@ -381,18 +382,11 @@ void writeRecord(std::ofstream& f, uint64_t key, uint16_t move, uint16_t count, 
 class BookSessions : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/quellbrim-book-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_FALSE(scratch_.path().empty());
         // 7g7f: to 7f = 6 * 9 + 5 = 59, from 7g = 6 * 9 + 6 = 60.
         write(legal_ = dir_ + "/legal.bin", 59 | (60 << 7));
         // 7g7e is no move: to 7e = 58.
         write(illegal_ = dir_ + "/illegal.bin", 58 | (60 << 7));
-    }
-    void TearDown() override {
-        std::remove(legal_.c_str());
-        std::remove(illegal_.c_str());
-        rmdir(dir_.c_str());
     }
     static void write(const std::string& name, uint16_t move) {
         std::ofstream f(name, std::ios::binary);
@@ -402,7 +396,9 @@ protected:
         return concat(Deterministic, {"setoption name OwnBook value true", "setoption name Book_File value " + file});
     }
 
-    std::string dir_, legal_, illegal_;
+    ScratchDirectory scratch_{"quellbrim-book-"};
+    const std::string dir_ = scratch_.path().string();
+    std::string legal_, illegal_;
 };
 
 TEST_F(BookSessions, BookMoveIsPlayedWithoutSearch) {
@@ -720,9 +716,9 @@ std::vector<std::string> lastSearch(const std::vector<std::string>& lines) {
 // The searches that tell the tables apart start from positions the earlier
 // searches never reached, so no cached evaluation hides the tables.
 TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
-    char dirTemplate[] = "/tmp/quellbrim-eval-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const ScratchDirectory scratch("quellbrim-eval-");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string dir = scratch.path().string();
     const auto setup = concat(Deterministic, {"setoption name nodestime value 1", "setoption name Eval_Dir value " + dir});
     const std::string other = "sfen ln1g3nl/1r1s1kg2/p1pp1p1pp/4p1s2/1p5P1/2P1P1P2/PPSP1PN1P/2G2S1R1/LN1K1G2L b BPb 41";
 
@@ -764,10 +760,6 @@ TEST(Commands, IsreadyDuringASearchKeepsTheTables) {
     const auto lastReady = std::find(lines.rbegin(), lines.rend(), "readyok").base() - 1;
     EXPECT_EQ(lastSearch(std::vector<std::string>(lines.begin(), lastReady)), startWithA);
     EXPECT_EQ(lastSearch(lines), otherWithB);
-
-    for (const char* f : {"/KPP_synthesized.bin", "/KKP_synthesized.bin", "/KK_synthesized.bin"})
-        std::remove((dir + f).c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(Commands, QuitEndOfInputAndGameoverDuringInfinite) {
