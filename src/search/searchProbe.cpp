@@ -33,6 +33,7 @@ Stack* SearchProbe::freshStack(const ProbeParent& parent) {
     root->pv = rootPv;
     rootPv[0] = NoMove;
     pos.setNodesSearched(0);
+    markTablesInUse();
     return root;
 }
 

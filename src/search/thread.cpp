@@ -7,6 +7,7 @@
 
 #include "board/generateMoves.hpp"
 #include "search/procGroup.hpp"
+#include "search/search.hpp"
 #include "usi/options.hpp"
 
 ThreadPool Threads;
@@ -58,8 +59,13 @@ void Thread::idle_loop() {
         wakeCondition.notify_all();  // whoever waits for this thread to park
         wakeCondition.wait(lock, [this] { return searching || exit; });
         if (exit) return;
+        const std::function<void(Thread&)>* const job = task;
+        task = nullptr;
         lock.unlock();
-        search();
+        if (job != nullptr)
+            (*job)(*this);
+        else
+            search();
     }
 }
 
@@ -67,6 +73,15 @@ void Thread::start_searching(bool resume) {
     {
         std::lock_guard<SectionLock> lock(sectionLock);
         if (!resume) searching = true;
+    }
+    wakeCondition.notify_all();
+}
+
+void Thread::start_task(const std::function<void(Thread&)>& job) {
+    {
+        std::lock_guard<SectionLock> lock(sectionLock);
+        task = &job;
+        searching = true;
     }
     wakeCondition.notify_all();
 }
@@ -108,11 +123,17 @@ uint64_t ThreadPool::nodes_searched() const {
     return nodes;
 }
 
+void ThreadPool::runOnEveryThread(const std::function<void(Thread&)>& task) {
+    for (Thread* th : *this) th->start_task(task);
+    for (Thread* th : *this) th->wait_for_search_finished();
+}
+
 void ThreadPool::startThinking(const Position& pos, const Search::LimitsType& limits,
                                const std::vector<Move>& searchMoves) {
     MainThread* mainThread = main();
     mainThread->wait_for_search_finished();
 
+    Search::markTablesInUse();
     Search::Signals.stop = false;
     Search::Signals.deferredStop = false;
     Search::Limits = limits;

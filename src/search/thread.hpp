@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     void wait_for_search_finished();
     // Blocks until the flag is true, re-tested at every wake-up.
     void wait(std::atomic<bool>& condition);
+    // Runs the task on this thread instead of a search; wait for it with
+    // wait_for_search_finished.  The task must outlive that wait.
+    void start_task(const std::function<void(Thread&)>& task);
 
 private:
     NativeThread osThread;
@@ -50,6 +54,7 @@ private:
     std::condition_variable_any wakeCondition;
     bool exit = false;       // under sectionLock
     bool searching = false;  // under sectionLock
+    const std::function<void(Thread&)>* task = nullptr;  // under sectionLock
 
 public:
     size_t pvLineIndex = 0;
@@ -63,6 +68,11 @@ public:
     RelaxedValue<int32_t> iterationDepth;
     int32_t finishedDepth = 0;
     std::atomic<bool> countdownReset{false};
+    // Whether the history tables' pages have been written once, and whether
+    // a search may have written the tables since they were last zeroed: the
+    // command thread's, read only while no search runs.
+    bool historyCommitted = false;
+    bool historyMayHoldValues = false;
     FromToHistory fromToHistory;
     CounterMoveTable counterMoveTable;
     MovePairHistory movePairHistory;
@@ -89,6 +99,9 @@ struct ThreadPool : public std::vector<Thread*> {
 
     MainThread* main() const { return static_cast<MainThread*>(front()); }
     uint64_t nodes_searched() const;
+    // Runs the task once on every thread of the pool, in parallel, and
+    // returns when all have finished.  Only while no search runs.
+    void runOnEveryThread(const std::function<void(Thread&)>& task);
     // Starts a search and returns at once.
     void startThinking(const Position& pos, const Search::LimitsType& limits, const std::vector<Move>& searchMoves);
 };

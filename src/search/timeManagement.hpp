@@ -32,6 +32,16 @@ public:
     RelaxedValue<int64_t> startTime;
     RelaxedValue<int32_t> optimumSearchTime;
     RelaxedValue<int32_t> maximumSearchTime;
+    // Nodes between two looks at the clock (see countDownToTimeCheck).
+    RelaxedValue<int32_t> checkInterval{NodeCheckInterval};
+
+    // A search without a deadline on the wall clock needs the clock rarely;
+    // a node count in "nodestime" mode stays as reproducible as it was.
+    static constexpr int32_t NodeCheckInterval = 4096;
+    // A deadline on the wall clock: even a slow search on a loaded machine
+    // (about 100,000 nodes per second and thread) looks at the clock about
+    // every millisecond, so it stops within a few ms of its deadline.
+    static constexpr int32_t ClockCheckInterval = 128;
 };
 
 extern TimeManagement Time;
@@ -59,8 +69,10 @@ inline void countDownToTimeCheck(Thread& thread) {
     if (thread.countdownReset.load(std::memory_order_relaxed)) {
         thread.countdownReset = false;
         const uint64_t nodeLimit = Search::Limits.nodes;
+        const int32_t interval = Time.checkInterval;
         thread.timeCheckCountdown =
-            nodeLimit != 0 ? static_cast<int32_t>(std::min<uint64_t>(4096, nodeLimit / 1024)) : 4096;
+            nodeLimit != 0 ? static_cast<int32_t>(std::min<uint64_t>(uint64_t(interval), nodeLimit / 1024))
+                           : interval;
     }
     if (--thread.timeCheckCountdown <= 0) {
         for (Thread* th : Threads) th->countdownReset = true;

@@ -3,13 +3,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <sys/mman.h>
 
 #include "board/position.hpp"
 
 TranspositionTable TT;
 
-TranspositionTable::~TranspositionTable() { std::free(rawMemory_); }
+namespace {
+
+// Huge pages, where the system offers them, make the first write of a large
+// table much cheaper and spare the search most of its address-translation
+// misses; the block is aligned to their size so that every part can use them.
+constexpr uintptr_t HugePageSize = uintptr_t(2) << 20;
+
+void* reserveZeroedBlock(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+}  // namespace
+
+TranspositionTable::~TranspositionTable() {
+    if (rawMemory_ != nullptr) munmap(rawMemory_, rawBytes_);
+}
 
 void TranspositionTable::resize(uint64_t mbSize) {
     uint64_t newCount = 1;
@@ -17,24 +35,42 @@ void TranspositionTable::resize(uint64_t mbSize) {
     if (newCount == clusterCount_) return;
 
     clusterCount_ = newCount;
-    std::free(rawMemory_);
+    if (rawMemory_ != nullptr) munmap(rawMemory_, rawBytes_);
     rawMemory_ = nullptr;
+    rawBytes_ = 0;
     table_ = nullptr;
-    const uint64_t bytes = newCount * sizeof(TranspositionCluster) + 63;
-    void* mem = bytes / sizeof(TranspositionCluster) >= newCount ? std::calloc(bytes, 1) : nullptr;
+    committed_ = false;
+    mayHoldEntries_ = false;
+    const uint64_t tableBytes = newCount * sizeof(TranspositionCluster);
+    const uint64_t bytes = tableBytes + HugePageSize;
+    void* mem = tableBytes / sizeof(TranspositionCluster) == newCount && bytes > tableBytes &&
+                        bytes <= std::numeric_limits<size_t>::max()
+                    ? reserveZeroedBlock(static_cast<size_t>(bytes))
+                    : nullptr;
     if (mem == nullptr) {
         std::cerr << "Failed to allocate " << mbSize << "MB for transposition table." << std::endl;
         std::exit(1);
     }
     rawMemory_ = mem;
-    table_ = reinterpret_cast<TranspositionCluster*>((reinterpret_cast<uintptr_t>(mem) + 63) & ~uintptr_t(63));
+    rawBytes_ = static_cast<size_t>(bytes);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(mem) + HugePageSize - 1) & ~(HugePageSize - 1);
+    table_ = reinterpret_cast<TranspositionCluster*>(start);
+    madvise(table_, static_cast<size_t>(tableBytes), MADV_HUGEPAGE);
     // The clusters' lifetime begins here; default-initialising them writes
-    // nothing, so the block stays zero-filled.
+    // nothing, so the block stays zero-filled and unbacked.
     for (uint64_t i = 0; i < newCount; ++i) ::new (static_cast<void*>(table_ + i)) TranspositionCluster;
 }
 
 void TranspositionTable::clear() {
-    if (table_ != nullptr) std::memset(static_cast<void*>(table_), 0, clusterCount_ * sizeof(TranspositionCluster));
+    clearSlice(0, 1);
+    markCleared();
+}
+
+void TranspositionTable::clearSlice(size_t part, size_t parts) {
+    if (table_ == nullptr) return;
+    const uint64_t begin = clusterCount_ * part / parts;
+    const uint64_t end = clusterCount_ * (part + 1) / parts;
+    std::memset(static_cast<void*>(table_ + begin), 0, (end - begin) * sizeof(TranspositionCluster));
 }
 
 TranspositionEntry* TranspositionTable::probe(Key key, bool& found) const {

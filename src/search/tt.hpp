@@ -85,6 +85,20 @@ public:
     void resize(uint64_t mbSize);
     // Zero-fills every cluster; the generation stays.
     void clear();
+    // Zero-fills slice `part` of `parts` equal slices, so that several
+    // threads can clear the table together; then call markCleared.
+    void clearSlice(size_t part, size_t parts);
+    void markCleared() {
+        committed_ = true;
+        mayHoldEntries_ = false;
+    }
+    // A search is about to write to the table.
+    void markInUse() { mayHoldEntries_ = true; }
+    // False until every page of the table has been written once (a fresh
+    // block is reserved, not yet backed by memory).
+    bool committed() const { return committed_; }
+    // False while the table is known to be all zero.
+    bool mayHoldEntries() const { return mayHoldEntries_; }
     // The entry holding the key (found = true), or the entry to overwrite.
     TranspositionEntry* probe(Key key, bool& found) const;
     // Entries of the current generation among the first 999, per mille.
@@ -101,6 +115,9 @@ private:
     uint64_t clusterCount_ = 0;
     TranspositionCluster* table_ = nullptr;
     void* rawMemory_ = nullptr;
+    size_t rawBytes_ = 0;
+    bool committed_ = false;
+    bool mayHoldEntries_ = false;
     std::atomic<uint8_t> generation_{0};
 };
 

@@ -57,10 +57,13 @@ void applyTimeMargins(Search::LimitsType& limits, Color us, int byoyomiMargin, i
     else if (limits.inc[us] != 0) limits.time[us] = saturateToInt32(int64_t(limits.time[us]) - incMargin);
 }
 
-void go(const Position& pos, std::istringstream& ssCmd) {
+void go(const Position& pos, std::istringstream& ssCmd) { go(pos, ssCmd, steadyClockMs()); }
+
+void go(const Position& pos, std::istringstream& ssCmd, int64_t arrivedAt) {
     Search::LimitsType limits;
     std::vector<Move> searchMoves;
     readGoLimits(pos, ssCmd, limits, searchMoves);
+    limits.startTime = arrivedAt;
     applyTimeMargins(limits, pos.turn(), readOption("Byoyomi_Margin"), readOption("Inc_Margin"));
     Search::SearchMoves = searchMoves;
 

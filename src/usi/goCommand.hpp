@@ -3,6 +3,7 @@
 // The "go" command: reads the search limits, applies the two time margins of
 // the options and hands the search to the thread pool.
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -24,3 +25,6 @@ void applyTimeMargins(Search::LimitsType& limits, Color us, int byoyomiMargin, i
 // "go": reads the limits, applies the margins, waits for a search still
 // running (it must be one that ends by itself) and starts the new one.
 void go(const Position& pos, std::istringstream& ssCmd);
+// The same for a line that arrived at the given time on the steady clock (ms):
+// the search is timed from then.
+void go(const Position& pos, std::istringstream& ssCmd, int64_t arrivedAt);

@@ -16,6 +16,7 @@
 #include "usi/benchmark.hpp"
 #include "usi/bookMaker.hpp"
 #include "usi/goCommand.hpp"
+#include "usi/lineReader.hpp"
 #include "usi/measureGenerateMoves.hpp"
 #include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
@@ -86,10 +87,13 @@ void loop(int argc, char* argv[]) {
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += std::string(argv[i]) + " ";
     const bool fromArguments = argc > 1;
+    int64_t arrivedAt = steadyClockMs();
+    std::unique_ptr<LineReader> reader;
+    if (!fromArguments) reader = std::make_unique<LineReader>(std::cin);
 
     std::string token;
     do {
-        if (!fromArguments && !std::getline(std::cin, cmd)) cmd = "quit";
+        if (!fromArguments && !reader->next(cmd, arrivedAt)) cmd = "quit";
 
         std::istringstream ssCmd(cmd);
         token.clear();
@@ -108,10 +112,15 @@ void loop(int argc, char* argv[]) {
             // A new "go" ends a search that only "stop" would end first (its
             // "bestmove" comes before the new search's lines).
             finishSearch();
-            go(pos, ssCmd);
+            go(pos, ssCmd, arrivedAt);
         } else if (token == "isready") {
             // During a search the tables it reads stay as they are.
-            if (!searchRunning()) loadEvaluation();
+            // The GUI waits for "readyok" before it starts a clock: the
+            // memory of the tables is committed now, not in the first move.
+            if (!searchRunning()) {
+                loadEvaluation();
+                Search::commitTables();
+            }
             SYNCCOUT << "readyok" << SYNCENDL;
         } else if (token == "position") {
             loopPosition.setFrom(ssCmd);

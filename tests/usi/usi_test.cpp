@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "board/score.hpp"
+#include "search/search.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
 #include "support/capture.hpp"
@@ -24,6 +25,7 @@ std::string runLoop(const std::string& input) {
 }
 
 TEST(UsiNewGame, ClearsTheSearchAndTheNodeBudget) {
+    Search::markTablesInUse();  // as a search start does
     Time.nodeBudget = 123456;
     Threads.main()->lastBestScore = 7;
     Threads.main()->counterMoveTable[1][2] = Move(99);
