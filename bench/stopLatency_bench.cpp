@@ -55,6 +55,7 @@ void BM_StopToBestmove(benchmark::State& state) {
         "startpos moves 7g7f 3c3d 2g2f 4c4d 2f2e 2b3c 3i4h 8b4b 5i6h 5a6b 6h7h 6b7b 5g5f 7b8b 4i5h 7a7b");
     pos.set(DefaultStartPositionSFEN, Threads.main());
     setPosition(pos, positionText);
+    Search::commitTables();  // "isready"
     Search::clear();
 
     TimedNullBuffer null;

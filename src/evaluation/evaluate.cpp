@@ -1,6 +1,9 @@
 #include "evaluation/evaluate.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -9,6 +12,22 @@
 #include "search/searchRecords.hpp"
 
 EvalCacheEntry g_evalTable[EvalTableSize];
+
+void commitEvalCacheSlice(size_t part, size_t parts) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t Page = 4096;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(g_evalTable);
+    const uintptr_t bytes = sizeof(g_evalTable);
+    const uintptr_t begin = (first + bytes * part / parts + Page - 1) & ~(Page - 1);
+    const uintptr_t end = (first + bytes * (part + 1) / parts + Page - 1) & ~(Page - 1);
+    const uintptr_t last = (first + bytes) & ~(Page - 1);
+    if (std::min(end, last) > begin)
+        madvise(reinterpret_cast<void*>(begin), std::min(end, last) - begin, MADV_POPULATE_WRITE);
+#else
+    (void)part;
+    (void)parts;
+#endif
+}
 
 namespace {
 

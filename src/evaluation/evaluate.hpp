@@ -42,6 +42,12 @@ constexpr size_t EvalTableSize = size_t(1) << 22;
 // Zero until written; shared by all search threads without a lock.
 extern EvalCacheEntry g_evalTable[EvalTableSize];
 
+// Backs slice `part` of `parts` equal slices of the cache with memory,
+// keeping what it holds, so that the first searches do not stop for page
+// faults.  Where the system cannot do that, the pages come as the search
+// writes them, as before.
+void commitEvalCacheSlice(size_t part, size_t parts);
+
 // The position key without its side-to-move bit: both sides to move of one
 // placement share one entry, as no part depends on the side to move.
 constexpr Key evalKeyOf(Key positionKey) { return positionKey >> 1; }

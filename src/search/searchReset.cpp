@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/score.hpp"
+#include "evaluation/evaluate.hpp"
 #include "search/search.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
@@ -48,6 +49,13 @@ void commitTables() {
     // Only tables known to be zero: writing zeros then changes nothing.
     zeroTables(!TT.committed() && !TT.mayHoldEntries(),
                [](const Thread& th) { return !th.historyCommitted && !th.historyMayHoldValues; });
+    // The evaluation cache lives as long as the program: once is enough.
+    static bool evalCacheCommitted = false;
+    if (!evalCacheCommitted) {
+        const size_t parts = Threads.size();
+        Threads.runOnEveryThread([parts](Thread& th) { commitEvalCacheSlice(th.index, parts); });
+        evalCacheCommitted = true;
+    }
 }
 
 void markTablesInUse() {

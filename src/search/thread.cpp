@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include "board/generateMoves.hpp"
+#include "search/hugePages.hpp"
 #include "search/procGroup.hpp"
 #include "search/search.hpp"
 #include "usi/options.hpp"
@@ -29,6 +30,7 @@ void Thread::operator delete(void* p, size_t size) {
 // wrong one.  Each waiter re-tests its own condition.
 
 Thread::Thread() {
+    adviseHugePages(movePairHistory, sizeof(movePairHistory));
     index = Threads.size();
     std::unique_lock<SectionLock> lock(sectionLock);
     searching = true;

@@ -8,15 +8,11 @@
 #include <sys/mman.h>
 
 #include "board/position.hpp"
+#include "search/hugePages.hpp"
 
 TranspositionTable TT;
 
 namespace {
-
-// Huge pages, where the system offers them, make the first write of a large
-// table much cheaper and spare the search most of its address-translation
-// misses; the block is aligned to their size so that every part can use them.
-constexpr uintptr_t HugePageSize = uintptr_t(2) << 20;
 
 void* reserveZeroedBlock(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -53,9 +49,10 @@ void TranspositionTable::resize(uint64_t mbSize) {
     }
     rawMemory_ = mem;
     rawBytes_ = static_cast<size_t>(bytes);
+    // Aligned to a huge page, so that the whole table can have them.
     const uintptr_t start = (reinterpret_cast<uintptr_t>(mem) + HugePageSize - 1) & ~(HugePageSize - 1);
     table_ = reinterpret_cast<TranspositionCluster*>(start);
-    madvise(table_, static_cast<size_t>(tableBytes), MADV_HUGEPAGE);
+    adviseHugePages(table_, static_cast<size_t>(tableBytes));
     // The clusters' lifetime begins here; default-initialising them writes
     // nothing, so the block stays zero-filled and unbacked.
     for (uint64_t i = 0; i < newCount; ++i) ::new (static_cast<void*>(table_ + i)) TranspositionCluster;

@@ -114,9 +114,9 @@ void loop(int argc, char* argv[]) {
             finishSearch();
             go(pos, ssCmd, arrivedAt);
         } else if (token == "isready") {
-            // During a search the tables it reads stay as they are.
-            // The GUI waits for "readyok" before it starts a clock: the
-            // memory of the tables is committed now, not in the first move.
+            // During a search the tables it reads stay as they are.  The GUI
+            // waits for "readyok" before it starts a clock, so the memory of
+            // the tables is committed now rather than in the first move.
             if (!searchRunning()) {
                 loadEvaluation();
                 Search::commitTables();
@@ -133,6 +133,7 @@ void loop(int argc, char* argv[]) {
             // It sets options, clears the tables and runs searches of its own.
             finishSearch();
             loadEvaluation();
+            Search::commitTables();  // page faults would count against the first position
             benchmark(pos, ssCmd);
         } else if (token == "key") {
             SYNCCOUT << pos.getKey() << SYNCENDL;

@@ -4,7 +4,11 @@ time controls, both executables against each other, run as parallel matches,
 with one summary at the end (games, results, the slowest move against its
 allowed time).  Not a CI step: it takes a quarter of an hour or so.
 
-Usage: long_run.py BUILD_DIR [--jobs N] [--scale F]
+With --byoyomi-only the matches are byoyomi games alone, 100 and 300 ms
+with one to four threads: the controls where an answer has no main time to
+fall back on.
+
+Usage: long_run.py BUILD_DIR [--jobs N] [--scale F] [--byoyomi-only]
 """
 
 import argparse
@@ -30,6 +34,15 @@ MATCHES = [
     (12, ["--byoyomi", "100", "--threads", "2", "--ponder-every", "0", "--option", "Byoyomi_Margin=20"]),
 ]
 
+BYOYOMI_MATCHES = [(13 if byoyomi == 100 else 12, ["--byoyomi", str(byoyomi), "--threads", str(threads),
+                                                   "--ponder-every", "2"])
+                   for byoyomi in (100, 300) for threads in (1, 2, 3, 4)]
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -38,11 +51,12 @@ def main():
     parser.add_argument("--scale", type=float, default=1.0, help="factor on the number of games")
     parser.add_argument("--ply-cap", type=int, default=200)
     parser.add_argument("--tolerance", type=int, default=300)
+    parser.add_argument("--byoyomi-only", action="store_true", help="byoyomi 100 and 300 ms, 1 to 4 threads")
     args = parser.parse_args()
     engines = [os.path.join(args.build, "shogi-engine-sse42"), os.path.join(args.build, "shogi-engine")]
 
     started = time.monotonic()
-    pending = list(enumerate(MATCHES))
+    pending = list(enumerate(BYOYOMI_MATCHES if args.byoyomi_only else MATCHES))
     running = []
     summaries = []
     failures = 0
@@ -81,6 +95,10 @@ def main():
     if slowest:
         print("slowest against its allowance: %d ms of %d ms allowed (%+d ms), %s" %
               (slowest[1], slowest[2], slowest[0], slowest[3]))
+    margins = [m for s in summaries for m in s.get("margins", [])]
+    if margins:
+        print("answer against its allowance: median %+d ms, 99th percentile %+d ms, 99.9th %+d ms" %
+              (percentile(margins, 50), percentile(margins, 99), percentile(margins, 99.9)))
     return 1 if failures else 0
 
 

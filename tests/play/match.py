@@ -192,12 +192,14 @@ class Stats:
         self.games = 0
         self.moves = 0
         self.slowest = None  # (elapsed - allowed, elapsed, allowed, where)
+        self.margins = []  # elapsed - allowed of every move, ms
         self.ponderhits = 0
         self.ponder_stops = 0
 
     def note_move(self, elapsed, allowed, where):
         self.moves += 1
         margin = elapsed - allowed
+        self.margins.append(margin)
         if self.slowest is None or margin > self.slowest[0]:
             self.slowest = (margin, elapsed, allowed, where)
 
@@ -338,7 +340,7 @@ def main():
         with open(args.json, "w") as f:
             json.dump({"games": stats.games, "moves": stats.moves, "results": dict(stats.results),
                        "ponderhits": stats.ponderhits, "ponder_stops": stats.ponder_stops,
-                       "slowest": list(stats.slowest) if stats.slowest else None}, f)
+                       "slowest": list(stats.slowest) if stats.slowest else None, "margins": stats.margins}, f)
     return 0
 
 
