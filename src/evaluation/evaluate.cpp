@@ -1,32 +1,23 @@
 #include "evaluation/evaluate.hpp"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "board/memoryPages.hpp"
 #include "board/position.hpp"
 #include "search/searchRecords.hpp"
 
 EvalCacheEntry g_evalTable[EvalTableSize];
 
 void commitEvalCacheSlice(size_t part, size_t parts) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t Page = 4096;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(g_evalTable);
-    const uintptr_t bytes = sizeof(g_evalTable);
-    const uintptr_t begin = (first + bytes * part / parts + Page - 1) & ~(Page - 1);
-    const uintptr_t end = (first + bytes * (part + 1) / parts + Page - 1) & ~(Page - 1);
-    const uintptr_t last = (first + bytes) & ~(Page - 1);
-    if (std::min(end, last) > begin)
-        madvise(reinterpret_cast<void*>(begin), std::min(end, last) - begin, MADV_POPULATE_WRITE);
-#else
-    (void)part;
-    (void)parts;
-#endif
+    const size_t bytes = sizeof(g_evalTable);
+    const size_t begin = bytes * part / parts;
+    const size_t end = bytes * (part + 1) / parts;
+    // Never written over: whether a search has filled entries already is not
+    // known here.
+    commitPages(reinterpret_cast<char*>(g_evalTable) + begin, end - begin, false);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 
 #include "board/generateMoves.hpp"
-#include "search/hugePages.hpp"
+#include "board/memoryPages.hpp"
 #include "search/procGroup.hpp"
 #include "search/search.hpp"
 #include "usi/options.hpp"

@@ -7,8 +7,8 @@
 #include <new>
 #include <sys/mman.h>
 
+#include "board/memoryPages.hpp"
 #include "board/position.hpp"
-#include "search/hugePages.hpp"
 
 TranspositionTable TT;
 
@@ -68,6 +68,13 @@ void TranspositionTable::clearSlice(size_t part, size_t parts) {
     const uint64_t begin = clusterCount_ * part / parts;
     const uint64_t end = clusterCount_ * (part + 1) / parts;
     std::memset(static_cast<void*>(table_ + begin), 0, (end - begin) * sizeof(TranspositionCluster));
+}
+
+void TranspositionTable::commitSlice(size_t part, size_t parts) {
+    if (table_ == nullptr) return;
+    const uint64_t begin = clusterCount_ * part / parts;
+    const uint64_t end = clusterCount_ * (part + 1) / parts;
+    commitPages(table_ + begin, (end - begin) * sizeof(TranspositionCluster), !mayHoldEntries_);
 }
 
 TranspositionEntry* TranspositionTable::probe(Key key, bool& found) const {

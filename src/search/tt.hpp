@@ -92,6 +92,10 @@ public:
         committed_ = true;
         mayHoldEntries_ = false;
     }
+    // Backs slice `part` of `parts` with memory, keeping what it holds; then
+    // call markCommitted.
+    void commitSlice(size_t part, size_t parts);
+    void markCommitted() { committed_ = true; }
     // A search is about to write to the table.
     void markInUse() { mayHoldEntries_ = true; }
     // False until every page of the table has been written once (a fresh

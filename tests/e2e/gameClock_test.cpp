@@ -20,10 +20,10 @@ using Clock = EngineSession::Clock;
 bool isBestmove(const std::string& s) { return s.rfind("bestmove ", 0) == 0; }
 
 #ifdef E2E_ENGINE_SANITIZED
-// The checking builds shadow every byte of the table; the largest size would
-// need several times its memory.
-const std::vector<int> TableSizes = {64, 1024};
-constexpr double Room = 1.5;
+// The checking builds shadow every byte that a clear writes, which makes a
+// clear slow and the large sizes need several times their memory.
+const std::vector<int> TableSizes = {64, 256};
+constexpr double Room = 3.0;
 #else
 const std::vector<int> TableSizes = {64, 1024, 4096};
 // The aim is 20 ms; CI runs other tests on the same processors.

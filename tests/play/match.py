@@ -233,6 +233,7 @@ def play_game(number, engines, referee, args, stats, rng):
             if moves and moves[-1] == e.pondering:
                 started = e.send("ponderhit")
                 stats.ponderhits += 1
+                where += ", ponderhit"
             else:
                 e.send("stop")
                 e.wait_for("bestmove ", args.tolerance / 1000 + 10)

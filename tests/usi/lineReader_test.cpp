@@ -12,11 +12,11 @@
 namespace {
 
 std::vector<std::string> readAll(std::istream& in) {
+    const int64_t before = steadyClockMs();
     USI::LineReader reader(in);
     std::vector<std::string> lines;
     std::string line;
     int64_t arrivedAt = 0, previous = 0;
-    const int64_t before = steadyClockMs();
     while (reader.next(line, arrivedAt)) {
         EXPECT_GE(arrivedAt, previous);
         EXPECT_GE(arrivedAt, before);
