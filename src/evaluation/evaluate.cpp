@@ -1,5 +1,6 @@
 #include "evaluation/evaluate.hpp"
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -235,7 +236,13 @@ Score evalScore(const EvalComponents& ec, Color sideToMove) {
     const uint32_t b = p0.board - p1.board + p2.board;
     const uint32_t t = p0.turn + p1.turn + p2.turn;
     const uint32_t v = (sideToMove == Black ? b : 0u - b) + t;
-    return static_cast<int32_t>(v) / EvalScale;  // truncates toward zero
+    const Score s = static_cast<int32_t>(v) / EvalScale;  // truncates toward zero
+    return std::clamp(s, -EvalScoreLimit, EvalScoreLimit);
+}
+
+void clearEvalCache() {
+    for (EvalCacheEntry& e : g_evalTable)
+        for (auto& w : e.words) w.store(0, std::memory_order_relaxed);
 }
 
 namespace Search {
