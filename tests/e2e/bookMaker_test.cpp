@@ -243,6 +243,27 @@ TEST_F(BookMaker, SearchesNeverTakeABookMove) {
     EXPECT_EQ(out.back().substr(0, 13), "bestmove 3c3d");
 }
 
+// A winner's move that mates: the reply has no legal move, so no search runs,
+// and the record holds the score of a mate in one for the winner (shown as
+// "mate 1"), not the untouched root value 32601 ("mate -1").
+TEST_F(BookMaker, MatingMoveIsRecordedAsMateInOne) {
+    // Black's dragon ends the game with 2a5a (2151RY).
+    const auto out = makeBook(
+        "a b c d 1\n1716FU6162KI1615FU8384FU2726FU3334FU2625FU8292HI2524FU2233KA2423TO3315KA1915KY4132KI"
+        "2332TO0023FU3231TO5354FU3121TO9394FU2111TO6253KI2823RY5161OU0083KA7172GI2321RY6162OU0061KI6252OU2151RY\n");
+    EXPECT_EQ(out.back(), "book making was done");
+    EXPECT_TRUE(contains(out, "bestmove resign"));
+    int mates = 0;
+    for (const Rec& r : book()) {
+        EXPECT_LE(std::abs(r.score), 32599) << r.move;
+        if (r.move == boardMove(2, 1, 5, 1)) {
+            EXPECT_EQ(r.score, 32599);
+            ++mates;
+        }
+    }
+    EXPECT_EQ(mates, 1);
+}
+
 TEST_F(BookMaker, RepeatedAndTransposedPositions) {
     const uint64_t start = referenceBook::bookKey(StartSfen);
     const uint64_t four = referenceBook::bookKey(AfterFour);
