@@ -241,8 +241,8 @@ Score evalScore(const EvalComponents& ec, Color sideToMove) {
 }
 
 void clearEvalCache() {
-    for (EvalCacheEntry& e : g_evalTable)
-        for (auto& w : e.words) w.store(0, std::memory_order_relaxed);
+    // No search runs, so nothing reads the words meanwhile: one bulk fill.
+    std::memset(static_cast<void*>(g_evalTable), 0, sizeof(g_evalTable));
 }
 
 namespace Search {

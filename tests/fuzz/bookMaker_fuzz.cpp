@@ -39,9 +39,9 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
 std::vector<unsigned char> oldBook() {
     Position pos;
     FUZZ_CHECK(pos.set("lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL w - 2", Threads.main()));
-    std::vector<unsigned char> bytes(BookEntrySize);
-    encodeBookEntry(BookEntry{Book::bookKey(pos), 2581, 1, 12345}, bytes.data());
-    return bytes;
+    unsigned char bytes[BookEntrySize];
+    encodeBookEntry(BookEntry{Book::bookKey(pos), 2581, 1, 12345}, bytes);
+    return std::vector<unsigned char>(bytes, bytes + BookEntrySize);
 }
 
 void checkBookFile(const std::string& path) {
