@@ -1,5 +1,6 @@
 #include "evaluation/evaluate.hpp"
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -245,7 +246,13 @@ Score evalScore(const EvalComponents& ec, Color sideToMove) {
     const uint32_t b = p0.board - p1.board + p2.board;
     const uint32_t t = p0.turn + p1.turn + p2.turn;
     const uint32_t v = (sideToMove == Black ? b : 0u - b) + t;
-    return static_cast<int32_t>(v) / EvalScale;  // truncates toward zero
+    const Score s = static_cast<int32_t>(v) / EvalScale;  // truncates toward zero
+    return std::clamp(s, -EvalScoreLimit, EvalScoreLimit);
+}
+
+void clearEvalCache() {
+    // No search runs, so nothing reads the words meanwhile: one bulk fill.
+    std::memset(static_cast<void*>(g_evalTable), 0, sizeof(g_evalTable));
 }
 
 namespace Search {

@@ -59,9 +59,17 @@ inline void prefetchEvalCacheEntry(Key positionKey) {
     __builtin_prefetch(&g_evalTable[evalKeyOf(positionKey) & (EvalTableSize - 1)]);
 }
 
+// The static evaluation is an ordinary score whatever the tables hold: never a
+// mate score, and far enough from the int32 limits for the search's margins.
+constexpr Score EvalScoreLimit = MateThresholdScore - 1;
+
 // Score for the side to move: the sum with the board values signed for it,
-// divided by EvalScale, truncated toward zero.
+// divided by EvalScale, truncated toward zero, then bounded by EvalScoreLimit.
 Score evalScore(const EvalComponents& ec, Color sideToMove);
+
+// Empties the evaluation cache, so that no entry made from earlier tables is
+// used again.  Only while no search runs.
+void clearEvalCache();
 
 namespace Search {
 

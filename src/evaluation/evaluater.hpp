@@ -27,9 +27,12 @@ struct Evaluater {
     static EvalPair KK[SquareCount][SquareCount];
 
     // Reads "KPP_synthesized.bin", "KKP_synthesized.bin" and "KK_synthesized.bin"
-    // from dir, in that order, straight into the tables.  Returns false at the
-    // first file that cannot be opened; the tables read before it keep their new
-    // data.  A short file replaces only the table's leading bytes.
+    // from dir, in that order, straight into the tables.  Every table holds what
+    // this load read of its file and zero beyond: a short file fills the leading
+    // bytes, a missing one leaves the table zero, so nothing of an earlier load
+    // is kept, and a folder without the files gives the material-only
+    // evaluation.  The evaluation cache is emptied when the tables may have
+    // changed.  Returns true when all three files could be opened.
     static bool readSynthesized(const std::string& dir);
 };
 

@@ -131,9 +131,13 @@ void Thread::search() {
 
         for (pvLineIndex = 0; pvLineIndex < multiPV && !Signals.stop; ++pvLineIndex) {
             if (iterationDepth >= 5) {
+                // A score from outside the bounds (a torn table entry) must not
+                // give a window with alpha above beta.
+                const Score last = std::clamp(rootMoves[pvLineIndex].lastIterationScore, -OuterBoundScore,
+                                              OuterBoundScore);
                 delta = 18;
-                alpha = std::max(rootMoves[pvLineIndex].lastIterationScore - 18, -OuterBoundScore);
-                beta = std::min(rootMoves[pvLineIndex].lastIterationScore + 18, OuterBoundScore);
+                alpha = std::max(last - 18, -OuterBoundScore);
+                beta = std::min(last + 18, OuterBoundScore);
             }
 
             for (;;) {
@@ -164,7 +168,9 @@ void Thread::search() {
                 } else {
                     break;
                 }
-                delta += delta / 4 + 5;
+                // Past the whole window's width a wider step changes nothing; the
+                // cap keeps the step, and bestValue - delta, inside int32.
+                delta = std::min(delta + delta / 4 + 5, 2 * OuterBoundScore);
             }
 
             std::stable_sort(rootMoves.begin(), rootMoves.begin() + static_cast<std::ptrdiff_t>(pvLineIndex) + 1);

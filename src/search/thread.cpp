@@ -1,8 +1,9 @@
 #include "search/thread.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
-#include <new>
 #include <sys/mman.h>
 
 #include "board/generateMoves.hpp"
@@ -15,7 +16,11 @@ ThreadPool Threads;
 
 void* Thread::operator new(size_t size) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (p == MAP_FAILED) {
+        // As for the transposition table: a clear message and status 1, not an abort.
+        std::cerr << "Failed to allocate " << (size + (1 << 20) - 1) / (1 << 20) << "MB for search thread." << std::endl;
+        std::exit(1);
+    }
     return p;
 }
 

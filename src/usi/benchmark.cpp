@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/position.hpp"
+#include "board/regularFile.hpp"
 #include "search/search.hpp"
 #include "search/thread.hpp"
 #include "usi/goCommand.hpp"
@@ -27,7 +28,11 @@ void benchmark(Position& pos, std::istringstream& /*ssCmd*/) {
     setOptionText("name OwnBook value false");
     Search::clear();
 
-    std::ifstream positions("benchmark.sfen");
+    // Anything but a regular file counts as missing: opening a FIFO would
+    // wait for a writer, and the engine would answer nothing, not even "quit".
+    const char* const fileName = "benchmark.sfen";
+    std::ifstream positions;
+    if (isReadableRegularFile(fileName)) positions.open(fileName);
     std::string line;
     while (std::getline(positions, line)) {
         std::cout << line << std::endl;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 
 // ShortSearches searches: "byoyomi 1000" less the margin.
 const std::string ShortSearches = "setoption name Threads value 1\nsetoption name Byoyomi_Margin value 990\n";
+
+const std::string NothingWritten = "no move was recorded: book.bin was not written";
 
 const std::string StartSfen = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
 const std::string After7776 = "lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL w - 2";
@@ -164,14 +167,101 @@ TEST_F(BookMaker, WinnersMovesOnly) {
         {"no winner word", "\n7776FU3334FU\n", {}},
     };
     for (const Case& c : cases) {
+        fs::remove(dir_ / "book.bin");
         const auto out = makeBook(c.games);
-        EXPECT_EQ(out.back(), "book making was done") << c.what;
         EXPECT_EQ(countOf(out, "bestmove "), c.expected.size()) << c.what;
-        EXPECT_EQ(triples(book()), c.expected) << c.what;
         if (c.expected.empty()) {
-            EXPECT_EQ(fs::file_size(dir_ / "book.bin"), 0u) << c.what;
+            // Nothing recorded: no book is written, not even an empty one.
+            EXPECT_EQ(out.back(), NothingWritten) << c.what;
+            EXPECT_FALSE(fs::exists(dir_ / "book.bin")) << c.what;
+        } else {
+            EXPECT_EQ(out.back(), "book making was done") << c.what;
+            EXPECT_EQ(triples(book()), c.expected) << c.what;
         }
     }
+}
+
+// A run that records nothing leaves the old book as it was and says so,
+// whatever the number of lines.
+TEST_F(BookMaker, RunThatRecordsNothingKeepsTheOldBook) {
+    std::string oldBook;
+    for (int i = 0; i < 256; ++i) oldBook += static_cast<char>(i);
+    struct Case {
+        const char* what;
+        std::string games;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"games without a winner", "a b c d 0\n7776FU3334FU\na b c d draw\n2726FU\n"},
+        {"first move illegal", "a b c d 1\n7775FU7776FU\na b c d 2\n3334FU\n"},
+        {"binary garbage, even lines", std::string("\x01\xff\x00\x80garbage\n\xfe\xfd\x00\x10\x11\x12\n", 18)},
+        {"binary garbage, four lines", std::string("\x7f\n\x00\x00\n\x01 2 3 4 1\n\x90\x91\x92\x93\x94\x95\n", 22)},
+    };
+    for (const Case& c : cases) {
+        put("book.bin", oldBook);
+        const auto out = makeBook(c.games);
+        ASSERT_FALSE(out.empty()) << c.what;
+        EXPECT_EQ(out.back(), NothingWritten) << c.what;
+        EXPECT_FALSE(contains(out, "book making was done")) << c.what;
+        EXPECT_EQ(contents("book.bin"), oldBook) << c.what;
+    }
+}
+
+// With "OwnBook" on and a book that knows every position the book maker
+// searches, the records are the same as with the book off: every score is
+// searched (with "nodestime" the searches are equal), none is the untouched
+// root value or any other mate-sized score.
+TEST_F(BookMaker, SearchesNeverTakeABookMove) {
+    const std::string nodes = "setoption name nodestime value 100\n";
+    // A book of White's replies: it knows the positions after Black's moves.
+    put("white.txt", "a b c d 2\n7776FU3334FU8822UM3122GI\n");
+    session(ShortSearches + nodes + "b white.txt\n");
+    ASSERT_EQ(book().size(), 2u);
+    fs::rename(dir_ / "book.bin", dir_ / "known.bin");
+
+    put("games.txt", "a b c d 1\n7776FU3334FU8822UM3122GI\n");
+    std::vector<std::vector<Rec>> books;
+    for (const char* own : {"false", "true"}) {
+        const auto out = session(ShortSearches + nodes + "setoption name OwnBook value " + own +
+                                 "\nsetoption name Book_File value known.bin\nb games.txt\n");
+        EXPECT_EQ(countOf(out, "info score "), 0u) << "a book move was played, OwnBook " << own;
+        EXPECT_EQ(out.back(), "book making was done");
+        books.push_back(book());
+        ASSERT_EQ(books.back().size(), 2u) << own;
+        for (const Rec& r : books.back()) EXPECT_LT(std::abs(r.score), 32344) << "OwnBook " << own;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(books[1][i].key, books[0][i].key);
+        EXPECT_EQ(books[1][i].move, books[0][i].move);
+        EXPECT_EQ(books[1][i].score, books[0][i].score);
+    }
+
+    // The option is back as it was: the next search plays from the book.
+    const auto out = session(ShortSearches + "setoption name OwnBook value true\nsetoption name Book_File value "
+                                             "known.bin\nb games.txt\nposition startpos moves 7g7f\ngo byoyomi 1000\n");
+    EXPECT_EQ(countOf(out, "info score "), 1u);
+    EXPECT_EQ(out.back().substr(0, 13), "bestmove 3c3d");
+}
+
+// A winner's move that mates: the reply has no legal move, so no search runs,
+// and the record holds the score of a mate in one for the winner (shown as
+// "mate 1"), not the untouched root value 32601 ("mate -1").
+TEST_F(BookMaker, MatingMoveIsRecordedAsMateInOne) {
+    // Black's dragon ends the game with 2a5a (2151RY).
+    const auto out = makeBook(
+        "a b c d 1\n1716FU6162KI1615FU8384FU2726FU3334FU2625FU8292HI2524FU2233KA2423TO3315KA1915KY4132KI"
+        "2332TO0023FU3231TO5354FU3121TO9394FU2111TO6253KI2823RY5161OU0083KA7172GI2321RY6162OU0061KI6252OU2151RY\n");
+    EXPECT_EQ(out.back(), "book making was done");
+    EXPECT_TRUE(contains(out, "bestmove resign"));
+    int mates = 0;
+    for (const Rec& r : book()) {
+        EXPECT_LE(std::abs(r.score), 32599) << r.move;
+        if (r.move == boardMove(2, 1, 5, 1)) {
+            EXPECT_EQ(r.score, 32599);
+            ++mates;
+        }
+    }
+    EXPECT_EQ(mates, 1);
 }
 
 TEST_F(BookMaker, RepeatedAndTransposedPositions) {

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/engine.hpp"
 #include "e2e/process.hpp"
+#include "e2e/session.hpp"
 #include "support/scratchDirectory.hpp"
 
 namespace {
@@ -317,6 +323,163 @@ TEST(SpecialFiles, FifoInTheEvaluationFolder) {
     ASSERT_FALSE(r.timedOut) << "engine hung on the FIFO; output so far:\n" << r.out;
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(splitLines(r.out), std::vector<std::string>{"readyok"});
+}
+
+// A FIFO named "benchmark.sfen" is a missing file: "bench" prints nothing and
+// returns, the engine serves on and "quit" ends it.
+TEST(SpecialFiles, FifoAsTheBenchmarkFile) {
+    const ScratchDirectory scratch("e2e_bench_fifo");
+    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_EQ(mkfifo((scratch.path() / "benchmark.sfen").c_str(), 0600), 0);
+    const ProcessResult r = runProcess(g_engine, {}, "bench\nisready\nquit\n", 20.0, scratch.path().string());
+    ASSERT_FALSE(r.timedOut) << "engine hung on the FIFO; output so far:\n" << r.out;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(splitLines(r.out), std::vector<std::string>{"readyok"});
+}
+
+// Writes a file of `size` zero bytes with `bytes` at `offset` (sparse where the
+// system allows).
+void writeSparse(const std::filesystem::path& path, uint64_t size, uint64_t offset, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    if (size > 0) {
+        f.seekp(static_cast<std::streamoff>(size - 1));
+        f.put('\0');
+    }
+    f.seekp(static_cast<std::streamoff>(offset));
+    f << bytes;
+}
+
+// Only a search's lines of depth d, without the times that vary from run to run.
+std::vector<std::string> depthLines(const std::vector<std::string>& lines, int d) {
+    const std::regex depth("info depth " + std::to_string(d) + " .*( score .* nodes [0-9]+) nps .*( pv .*)");
+    std::vector<std::string> out;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, m, depth)) out.push_back(m[1].str() + m[2].str());
+    return out;
+}
+
+// Runs the commands, one "go" at a time until its bestmove, then quits.
+std::vector<std::string> searchSessions(const std::vector<std::string>& commands) {
+    EngineSession e(g_engine);
+    for (const std::string& c : commands) {
+        e.send(c);
+        if (c.rfind("go ", 0) == 0) {
+            EXPECT_TRUE(e.waitForPrefix("bestmove ", 120)) << c << ":\n" << e.transcript() << e.errors();
+        }
+    }
+    e.send("quit");
+    EXPECT_EQ(e.waitExit(60), 0) << e.errors();
+    EXPECT_EQ(e.errors(), "");
+    return e.texts();
+}
+
+// Evaluation files whose values lie far beyond any score (every KK byte
+// 0x40, about 33 million pawns) with empty KPP and KKP files: the search runs
+// its aspiration windows from depth 5 on without overflow (the sanitizer
+// builds stop on one) and reports ordinary scores.
+TEST(SpecialFiles, EvaluationValuesBeyondEveryScore) {
+    const ScratchDirectory scratch("e2e_eval_extreme");
+    ASSERT_FALSE(scratch.path().empty());
+    writeSparse(scratch.path() / "KK_synthesized.bin", 0, 0, std::string(52488, '\x40'));
+    writeSparse(scratch.path() / "KPP_synthesized.bin", 0, 0, "");
+    writeSparse(scratch.path() / "KKP_synthesized.bin", 0, 0, "");
+    for (const char* position : {"startpos", "startpos moves 7g7f"}) {
+        const auto lines = searchSessions({"setoption name Threads value 1", "setoption name USI_Hash value 16",
+                                           "setoption name PvInterval value 0", "setoption name Eval_Dir value " + scratch.path().string(), "isready",
+                                           std::string("position ") + position, "go depth 8"});
+        for (const std::string& l : lines) EXPECT_EQ(l.find(" score mate "), std::string::npos) << l;
+    }
+}
+
+// A folder without the files after one with them: the engine plays exactly
+// as a fresh one, node for node, also when it searched with the old tables
+// first (a GUI's "usinewgame" empties the table; nothing may keep their sums).
+TEST(SpecialFiles, FolderWithoutFilesPlaysAsAFreshEngine) {
+    const ScratchDirectory withFiles("e2e_eval_a"), without("e2e_eval_none");
+    ASSERT_FALSE(withFiles.path().empty() || without.path().empty());
+    // One KKP row, the one of the start position's kings (5i, 5a), with values
+    // of a few pawns; empty KPP and KK files.
+    constexpr uint64_t Row = (44 * 81 + 36) * 1548 * 8;
+    std::string row;
+    for (uint32_t f = 0; f < 1548; ++f) {
+        const int32_t board = static_cast<int32_t>((f * 7919) % 4001) * 16 - 32000;
+        const int32_t turn = static_cast<int32_t>((f * 104729) % 801) - 400;
+        for (int32_t v : {board, turn})
+            for (int i = 0; i < 4; ++i) row += static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    }
+    writeSparse(withFiles.path() / "KKP_synthesized.bin", 81251424, Row, row);
+    writeSparse(withFiles.path() / "KPP_synthesized.bin", 0, 0, "");
+    writeSparse(withFiles.path() / "KK_synthesized.bin", 0, 0, "");
+
+    const std::vector<std::string> setup = {"setoption name Threads value 1", "setoption name USI_Hash value 16",
+                                            "setoption name PvInterval value 0"};
+    const std::vector<std::string> search = {"usinewgame", "position startpos", "go depth 3", "position startpos moves 2g2f",
+                                             "go depth 3"};
+    auto session = [&](std::vector<std::string> before) {
+        std::vector<std::string> commands = setup;
+        commands.insert(commands.end(), before.begin(), before.end());
+        commands.insert(commands.end(), search.begin(), search.end());
+        const auto lines = searchSessions(commands);
+        // The last two searches' final lines (below depth 4 every line is printed).
+        const auto at3 = depthLines(lines, 3);
+        return std::vector<std::string>(at3.end() - std::min<std::ptrdiff_t>(2, at3.size()), at3.end());
+    };
+    const auto fresh = session({"isready"});
+    ASSERT_EQ(fresh.size(), 2u);
+    const auto loaded = session({"setoption name Eval_Dir value " + withFiles.path().string(), "isready"});
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_NE(loaded, fresh) << "the files change nothing; the test shows nothing";
+    const std::string a = withFiles.path().string(), none = without.path().string();
+    for (const std::vector<std::string>& before :
+         {std::vector<std::string>{"setoption name Eval_Dir value " + a, "setoption name Eval_Dir value " + none},
+          std::vector<std::string>{"setoption name Eval_Dir value " + a, "isready", "position startpos",
+                                   "go depth 3", "setoption name Eval_Dir value " + none, "isready"}})
+        EXPECT_EQ(session(before), fresh) << before.back();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ENGINE_E2E_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ENGINE_E2E_UNDER_SANITIZER 1
+#endif
+#endif
+
+// The program's path as the shell would find it, or "".
+std::string onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
+        if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = end + 1;
+    }
+    return "";
+}
+
+// Under an address-space limit the search threads' memory runs out, at
+// start-up or when "Threads" grows: the engine says so on standard error and
+// ends with status 1, as for a table that cannot be allocated, never with an
+// abort.
+TEST(Memory, OutOfMemoryForThreadsIsAClearExit) {
+#ifdef ENGINE_E2E_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' shadow memory needs far more address space";
+#endif
+    const std::string prlimit = onPath("prlimit");
+    if (prlimit.empty()) GTEST_SKIP() << "no prlimit";
+    const std::regex message("(Failed to allocate [0-9]+MB for search thread\\.|"
+                             "Error: could not create a search thread: .*)\n");
+    // 1.6 GB: start-up already fails with a pool of a dozen threads or more;
+    // 4 GB: start-up with up to about 60 threads passes, 128 threads do not fit.
+    for (const char* limit : {"--as=1638400000", "--as=4294967296"}) {
+        const ProcessResult r = runProcess(prlimit, {limit, g_engine}, "setoption name Threads value 128\nisready\n", 60.0);
+        ASSERT_FALSE(r.timedOut) << limit;
+        EXPECT_EQ(r.exitStatus, 1) << limit << ": " << r.err;
+        EXPECT_TRUE(std::regex_match(r.err, message)) << limit << ": " << r.err;
+        EXPECT_EQ(r.out, "") << limit;
+    }
 }
 
 }  // namespace

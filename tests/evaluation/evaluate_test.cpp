@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -165,7 +167,8 @@ Score referenceScore(const RefParts& r, Color us) {
     const uint32_t b = r.v[0][0] - r.v[1][0] + r.v[2][0];
     const uint32_t t = r.v[0][1] + r.v[1][1] + r.v[2][1];
     const int32_t v = static_cast<int32_t>((us == Black ? b : 0u - b) + t);
-    return v / 32;
+    // A static evaluation is never a mate score: at most 32343 either way.
+    return std::clamp(v / 32, -32343, 32343);
 }
 void expectParts(const EvalComponents& ec, const RefParts& r, const std::string& where) {
     for (int i = 0; i < 3; ++i) {
@@ -284,6 +287,64 @@ TEST(Evaluate, ScaleTruncatesTowardZeroAndSignsOnlyTheBoardValue) {
     dropEntry(black);
 }
 
+// Whatever the entries hold, the score is an ordinary one: at most 32343
+// (one below the smallest mate score) either way, exact inside that range.
+// Where the sum leaves int32 only the bound is asked for.
+TEST(Evaluate, ExtremeEntriesGiveOrdinaryScores) {
+    Position black = positionFrom("4k4/9/9/9/9/9/9/9/4K4 b - 1");
+    Position white = positionFrom("4k4/9/9/9/9/9/9/9/4K4 w - 1");
+    constexpr Score Any = 99999;  // only the bound is checked
+    struct Case {
+        int32_t board, turn;
+        Score blackToMove, whiteToMove;
+    };
+    const Case cases[] = {
+        {32 * 32343, 0, 32343, -32343},
+        {32 * 32344, 0, 32343, -32343},
+        {-32 * 32344 - 31, 0, -32343, 32343},
+        {0, 32 * 40000, 32343, 32343},
+        {INT32_MAX, 0, 32343, -32343},
+        {INT32_MIN + 1, 0, -32343, 32343},
+        {0, INT32_MIN, -32343, -32343},
+        {INT32_MIN, 0, -32343, Any},
+        {INT32_MAX, INT32_MAX, Any, 0},
+        {0x40404040, 0x40404040, Any, 0},  // every byte 0x40
+    };
+    const Square bk = black.kingSquareOf(Black), wk = black.kingSquareOf(White);
+    for (const Case& c : cases) {
+        Evaluater::KK[bk][wk] = {c.board, c.turn};
+        for (auto [pos, want] : {std::pair<Position*, Score>(&black, c.blackToMove), {&white, c.whiteToMove}}) {
+            dropEntry(*pos);
+            const Score s = evaluateFresh(*pos);
+            EXPECT_LE(std::abs(s), 32343) << c.board << " " << c.turn;
+            if (want != Any) {
+                EXPECT_EQ(s, want) << c.board << " " << c.turn;
+            }
+        }
+    }
+    Evaluater::KK[bk][wk] = {0, 0};
+    dropEntry(black);
+
+    // Pair entries at their int16 limits over a full board, every KKP entry at
+    // an int32 limit: sums far beyond the bound, scores within it.
+    Position full = positionFrom("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    const Features f = featuresOf(full);
+    const Square fbk = full.kingSquareOf(Black), fwk = full.kingSquareOf(White);
+    for (const int16_t v : {int16_t(32767), int16_t(-32768)}) {
+        for (KppIndex a : f.black)
+            for (KppIndex b : f.black) Evaluater::KPP[fbk][a][b] = {v, v};
+        for (KppIndex a : f.white)
+            for (KppIndex b : f.white) Evaluater::KPP[80 - fwk][a][b] = {v, v};
+        for (KppIndex a : f.black) Evaluater::KKP[fbk][fwk][a] = {v > 0 ? INT32_MAX : INT32_MIN, 0};
+        dropEntry(full);
+        EXPECT_LE(std::abs(evaluateFresh(full)), 32343) << v;
+    }
+    for (KppIndex a : f.black) std::memset(Evaluater::KPP[fbk][a], 0, sizeof(Evaluater::KPP[0][0]));
+    for (KppIndex a : f.white) std::memset(Evaluater::KPP[80 - fwk][a], 0, sizeof(Evaluater::KPP[0][0]));
+    std::memset(Evaluater::KKP[fbk][fwk], 0, sizeof(Evaluater::KKP[0][0]));
+    dropEntry(full);
+}
+
 // The record comes first, then a cache entry whose words xor to the key, then
 // a computation; an entry that fails the check is computed over and rewritten.
 TEST_F(EvalTables, CacheEntryIsUsedOnlyWhenItsCheckWordMatches) {
@@ -380,9 +441,11 @@ TEST_F(EvalTables, BothBuildsScoreTheSame) {
         int32_t part0Board;
     };
     const Case cases[] = {
-        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", -16226031, -181849},
-        {"ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL w Bb 1", -35659225, -328545},
-        {"3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1", 55593228, -1408188},
+        // The sums of these random tables lie far beyond the mate scores
+        // (-16226031, -35659225 and 55593228 unbounded).
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", -32343, -181849},
+        {"ln1g3nl/1r1sk1g2/p1ppppspp/1p4p2/7P1/2P6/PPSPPPP1P/2G4R1/LN2KGSNL w Bb 1", -32343, -328545},
+        {"3gkg3/9/3ppp3/9/9/9/3PPP3/9/3GKG3 b RBrb 1", 32343, -1408188},
     };
     for (const Case& c : cases) {
         Position pos = positionFrom(c.sfen);

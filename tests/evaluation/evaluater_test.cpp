@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/evaluate.hpp"
 #include "evaluation/evaluater.hpp"
 #include "support/fifo.hpp"
 #include "usi/options.hpp"
@@ -241,9 +242,10 @@ TEST_F(EvalFiles, FullSizeFilesReachTheLastEntryAndNoFurther) {
     EXPECT_EQ(Evaluater::KK[80][80].turn, -14);
 }
 
-// A short file fills the leading bytes, even part of an entry, and keeps the
-// rest; an empty file keeps the whole table.  Neither is a failure.
-TEST_F(EvalFiles, ShortAndEmptyFilesReplaceOnlyWhatTheyHold) {
+// A short file fills the leading bytes, even part of an entry; an empty file
+// fills nothing.  Neither is a failure, and what they did not fill is zero:
+// nothing of the earlier load is kept.
+TEST_F(EvalFiles, ShortAndEmptyFilesLeaveZeroBeyondWhatTheyHold) {
     const std::string a = makeDir("a"), b = makeDir("b");
     fillDir(a, 0x11, 0x22, 0x33);
     ASSERT_TRUE(Evaluater::readSynthesized(a));
@@ -254,49 +256,72 @@ TEST_F(EvalFiles, ShortAndEmptyFilesReplaceOnlyWhatTheyHold) {
     fillFile(b + "/KK_synthesized.bin", 0, 0);
     EXPECT_TRUE(Evaluater::readSynthesized(b));
     EXPECT_TRUE(allBytes(Evaluater::KPP, 0, 6, 0xAA));
-    EXPECT_TRUE(allBytes(Evaluater::KPP, 6, 64, 0x11));
+    EXPECT_TRUE(allBytes(Evaluater::KPP, 6, 4096, 0));
     EXPECT_TRUE(allBytes(Evaluater::KKP, 0, 12, 0xBB));
-    EXPECT_TRUE(allBytes(Evaluater::KKP, 12, 64, 0x22));
-    EXPECT_TRUE(allBytes(Evaluater::KK, 0, 64, 0x33));
-    // The files end where the earlier load's data go on.
-    EXPECT_TRUE(allBytes(Evaluater::KPP, 64, 4096, 0));
+    EXPECT_TRUE(allBytes(Evaluater::KKP, 12, 4096, 0));
+    EXPECT_TRUE(allBytes(Evaluater::KK, 0, sizeof(Evaluater::KK), 0));
 }
 
-// A file that cannot be opened ends the load: the tables before it are new,
-// it and those after it keep what they held.
+// A file that cannot be opened leaves its table zero and fails the load; the
+// other files are read all the same.  No table keeps an earlier load's data.
 TEST_F(EvalFiles, MissingFilesAndDirectories) {
     const std::string a = makeDir("a");
-    fillDir(a, 0x11, 0x22, 0x33);
-    ASSERT_TRUE(Evaluater::readSynthesized(a));
+    struct Case {
+        const char* dir;
+        int kpp, kkp, kk;  // the file's byte, or -1: no such file
+        uint8_t wantKpp, wantKkp, wantKk;
+    };
+    const Case cases[] = {
+        {"noKkp", 0x44, -1, 0x66, 0x44, 0x00, 0x66},
+        {"noKpp", -1, 0x77, 0x88, 0x00, 0x77, 0x88},
+        {"onlyKk", -1, -1, 0x99, 0x00, 0x00, 0x99},
+        {"none", -1, -1, -1, 0x00, 0x00, 0x00},
+    };
+    for (const Case& c : cases) {
+        fillDir(a, 0x11, 0x22, 0x33);
+        ASSERT_TRUE(Evaluater::readSynthesized(a));
+        const std::string d = makeDir(c.dir);
+        if (c.kpp >= 0) fillFile(d + "/KPP_synthesized.bin", 64, static_cast<uint8_t>(c.kpp));
+        if (c.kkp >= 0) fillFile(d + "/KKP_synthesized.bin", 64, static_cast<uint8_t>(c.kkp));
+        if (c.kk >= 0) fillFile(d + "/KK_synthesized.bin", 64, static_cast<uint8_t>(c.kk));
+        EXPECT_FALSE(Evaluater::readSynthesized(d)) << c.dir;
+        expectLeading(c.wantKpp, c.wantKkp, c.wantKk);
+        EXPECT_TRUE(allBytes(Evaluater::KPP, 64, 4096, 0)) << c.dir;
+    }
 
-    const std::string noKkp = makeDir("noKkp");
-    fillFile(noKkp + "/KPP_synthesized.bin", 64, 0x44);
-    fillFile(noKkp + "/KK_synthesized.bin", 64, 0x66);
-    EXPECT_FALSE(Evaluater::readSynthesized(noKkp));
-    expectLeading(0x44, 0x22, 0x33);
-
-    const std::string noKpp = makeDir("noKpp");
-    fillFile(noKpp + "/KKP_synthesized.bin", 64, 0x77);
-    fillFile(noKpp + "/KK_synthesized.bin", 64, 0x88);
-    EXPECT_FALSE(Evaluater::readSynthesized(noKpp));
-    expectLeading(0x44, 0x22, 0x33);
-
-    const std::string onlyKk = makeDir("onlyKk");
-    fillFile(onlyKk + "/KK_synthesized.bin", 64, 0x99);
-    EXPECT_FALSE(Evaluater::readSynthesized(onlyKk));
-    expectLeading(0x44, 0x22, 0x33);
-
-    EXPECT_FALSE(Evaluater::readSynthesized((root / "absent").string()));
-    setEvalDir((root / "absent").string());
-    expectLeading(0x44, 0x22, 0x33);
+    for (const bool throughOption : {false, true}) {
+        fillDir(a, 0x11, 0x22, 0x33);
+        ASSERT_TRUE(Evaluater::readSynthesized(a));
+        if (throughOption) setEvalDir((root / "absent").string());
+        else EXPECT_FALSE(Evaluater::readSynthesized((root / "absent").string()));
+        expectLeading(0x00, 0x00, 0x00);
+    }
 
     // A directory where a file should be is a file that cannot be opened.
+    fillDir(a, 0x11, 0x22, 0x33);
+    ASSERT_TRUE(Evaluater::readSynthesized(a));
     const std::string dirAsFile = makeDir("dirAsFile");
     fs::create_directory(dirAsFile + "/KPP_synthesized.bin");
     fillFile(dirAsFile + "/KKP_synthesized.bin", 64, 0x12);
     fillFile(dirAsFile + "/KK_synthesized.bin", 64, 0x34);
     EXPECT_FALSE(Evaluater::readSynthesized(dirAsFile));
-    expectLeading(0x44, 0x22, 0x33);
+    expectLeading(0x00, 0x12, 0x34);
+}
+
+// Cached sums of the old tables must not outlive a load: every entry of the
+// evaluation cache is empty after it.
+TEST_F(EvalFiles, LoadEmptiesTheEvaluationCache) {
+    const std::string a = makeDir("a");
+    fillDir(a, 0x11, 0x22, 0x33);
+    for (const std::string& dir : {a, (root / "absent").string()}) {
+        EvalCacheEntry& first = g_evalTable[0];
+        EvalCacheEntry& last = g_evalTable[EvalTableSize - 1];
+        for (EvalCacheEntry* e : {&first, &last})
+            for (int i = 0; i < 4; ++i) e->words[i] = 0x0123456789abcdefull + i;
+        Evaluater::readSynthesized(dir);
+        for (const EvalCacheEntry* e : {&first, &last})
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(e->words[i].load(), 0u) << dir;
+    }
 }
 
 // A FIFO where a file should be would block a plain open until a writer came;
@@ -315,12 +340,12 @@ TEST_F(EvalFiles, FifoCountsAsMissingAndNeverBlocks) {
     bool loaded = true;
     EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { loaded = Evaluater::readSynthesized(d); }));
     EXPECT_FALSE(loaded);
-    expectLeading(0x44, 0x22, 0x33);
+    expectLeading(0x44, 0x00, 0x66);
 
     fillDir(a, 0x11, 0x22, 0x33);
     ASSERT_TRUE(Evaluater::readSynthesized(a));
     EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { setEvalDir(d); }));
-    expectLeading(0x44, 0x22, 0x33);
+    expectLeading(0x44, 0x00, 0x66);
 }
 
 // Directory texts: with or without a final "/", relative to the working

@@ -1,7 +1,8 @@
 // Fuzz target: the three evaluation files.  The input names which files exist
 // and holds their contents (short, empty or long files included); the engine
-// loads them as "isready" does and then scores lines of play along every road
-// (full, incremental, cache) whatever the values.
+// loads them as "isready" does, each table must then hold its file's bytes and
+// zero beyond them, and lines of play are scored along every road (full,
+// incremental, cache) whatever the values, always to an ordinary score.
 //
 // Input: byte 0 says which files exist (bit 0 KPP, bit 1 KKP, bit 2 KK) and
 // seeds the line of play; bytes 1-2 and 3-4 are the lengths (little-endian)
@@ -34,16 +35,21 @@ const char* const Positions[] = {
 };
 
 constexpr int Plies = 12;
-// Wipes what earlier inputs loaded, so each input is scored on its own data.
-constexpr size_t WipedBytes = 1 << 17;
+// How far past a file's end the table is checked for zero bytes: beyond the
+// longest input, so that an earlier input's longer file would show.
+constexpr size_t CheckedBytes = 1 << 17;
 
 uint16_t readLength(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void wipeTables() {
-    std::memset(static_cast<void*>(Evaluater::KPP), 0, WipedBytes);
-    std::memset(static_cast<void*>(Evaluater::KKP), 0, WipedBytes);
-    std::memset(static_cast<void*>(Evaluater::KK), 0, sizeof(Evaluater::KK));
+// The table holds the file's bytes (none when it is missing) and zero after them.
+void checkTable(const void* table, size_t tableSize, const uint8_t* content, size_t size, bool present) {
+    const uint8_t* t = static_cast<const uint8_t*>(table);
+    const size_t held = present ? std::min(size, tableSize) : 0;
+    FUZZ_CHECK(std::memcmp(t, content, held) == 0);
+    for (size_t i = held; i < std::min(tableSize, CheckedBytes); ++i) FUZZ_CHECK(t[i] == 0);
 }
+
+bool ordinary(Score s) { return -EvalScoreLimit <= s && s <= EvalScoreLimit; }
 
 void playLine(const char* sfen, uint32_t seed) {
     Position pos;
@@ -73,7 +79,8 @@ void playLine(const char* sfen, uint32_t seed) {
         std::memset(static_cast<void*>(fresh), 0, sizeof(fresh));
         fresh[0].evalComponents.markNotComputed();
         fresh[1].evalComponents.markNotComputed();
-        (void)Search::evaluate(pos, &fresh[1]);
+        FUZZ_CHECK(ordinary(Search::evaluate(pos, &fresh[1])));
+        FUZZ_CHECK(ordinary(evalScore(child->evalComponents, pos.turn())));
         ss = child;
     }
 }
@@ -105,12 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else std::remove(names[i].c_str());
     }
 
-    wipeTables();
-    // All three present: the load succeeds; any missing one: it fails.
+    // All three present: the load succeeds; any missing one: it fails.  No
+    // wiping between inputs: the load itself must leave nothing of the last one.
     const bool loaded = Evaluater::readSynthesized(dir);
     FUZZ_CHECK(loaded == ((present & 7u) == 7u));
     const bool loadedWithSlash = Evaluater::readSynthesized(dir + "/");
     FUZZ_CHECK(loadedWithSlash == loaded);
+    checkTable(Evaluater::KPP, sizeof(Evaluater::KPP), kpp, kppSize, present & 1u);
+    checkTable(Evaluater::KKP, sizeof(Evaluater::KKP), kkp, kkpSize, present & 2u);
+    checkTable(Evaluater::KK, sizeof(Evaluater::KK), kk, kkSize, present & 4u);
 
     for (const char* sfen : Positions) playLine(sfen, present);
     return 0;
