@@ -87,7 +87,9 @@ void report(Position& pos, Depth depth, Score alpha, Score beta) {
     if (!text.empty()) SYNCCOUT << text << SYNCENDL;
 }
 
-void holdReport(Position& pos, Depth depth, Score alpha, Score beta) { HeldReport = pvInfoToUSI(pos, depth, alpha, beta); }
+void holdReport(Position& pos, Depth depth, Score alpha, Score beta) {
+    HeldReport = pvInfoToUSI(pos, depth, alpha, beta);
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "search/usiReport.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 
 #include "board/position.hpp"

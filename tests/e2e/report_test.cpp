@@ -208,8 +208,9 @@ TEST(LastReport, FixedDepthOnOneAndFourThreads) {
     for (const std::string threads : {"1", "4"}) {
         for (const auto& position : Positions) {
             const std::string what = threads + " threads, " + position;
-            const SessionRun r = searchSession({"setoption name Threads value " + threads, "setoption name USI_Hash value 16"},
-                                               position, "depth 7");
+            const std::vector<std::string> setup = {"setoption name Threads value " + threads,
+                                                    "setoption name USI_Hash value 16"};
+            const SessionRun r = searchSession(setup, position, "depth 7");
             expectLastReportIsPlayed(r.lines, 7, what);
             checkSearchOutput(r.lines, position);
         }
@@ -236,7 +237,8 @@ TEST(LastReport, TimedInfiniteAndMultiPV) {
     }
 
     // Every line of the last report has the final depth, from multipv 3 down.
-    const SessionRun r = searchSession(concat(Deterministic, {"setoption name MultiPV value 3"}), MiddleGame, "depth 6");
+    const SessionRun r =
+        searchSession(concat(Deterministic, {"setoption name MultiPV value 3"}), MiddleGame, "depth 6");
     expectLastReportIsPlayed(r.lines, 6, "MultiPV 3");
     std::vector<std::string> reports = matching(r.lines, isDepthLine);
     ASSERT_GE(reports.size(), 3u);
@@ -287,8 +289,26 @@ TEST(NoFalseMate, StoppedSearchesAndCutLines) {
     const std::vector<std::string> answered = matching(e.texts(), isBestmove);
     ASSERT_EQ(answered.size(), searched.size());
     LineChecker checker;
-    for (size_t i = 0; i < answered.size(); ++i) checker.add(searched[i], {bestAndPonder(answered[i]).first}, answered[i]);
+    for (size_t i = 0; i < answered.size(); ++i)
+        checker.add(searched[i], {bestAndPonder(answered[i]).first}, answered[i]);
     checker.check();
+}
+
+// White's king is driven back to 1a by the bishop's check, the only move, and
+// the board is then that of the start with Black a pawn up in hand: the
+// search scores this repetition with the better hand high, yet it is no mate.
+TEST(NoFalseMate, RepetitionWithABetterHand) {
+    const std::string position =
+        "sfen 6b1k/7pp/9/4B4/9/9/9/9/K8 b p 1 moves 9i9h P*4e 5d4e 1a2a 9h8i 2a1a 8i9i 1a2a";
+    const SessionRun r = searchSession(Deterministic, position, "depth 6");
+    const std::string last = lastReport(r.lines);
+    EXPECT_EQ(pvOf(last).at(0), "4e5d") << last;  // the line into the repetition
+    EXPECT_EQ(field(last, "score"), "cp") << last;
+    for (const auto& l : r.lines)
+        if (isDepthLine(l)) {
+            EXPECT_NE(field(l, "score"), "mate") << l;
+        }
+    checkSearchOutput(r.lines, position);
 }
 
 // ---- Whole lines ----
