@@ -185,14 +185,24 @@ TEST(MateDistance, ReportedPliesAndTheVariationEndsInMate) {
 // ---- The last report before "bestmove" ----
 
 // The last report has the final depth (given, or the deepest reported) and
-// its variation starts with the move played.
-void expectLastReportIsPlayed(const std::vector<std::string>& lines, int depth, const std::string& what) {
+// its variation starts with the move played.  When the threads' vote may
+// choose a helper, its report shows the helper's last finished depth, which
+// the main thread's report of an unfinished deeper iteration may pass by one.
+void expectLastReportIsPlayed(const std::vector<std::string>& lines, int depth, const std::string& what,
+                              bool voteMayChoose = false) {
     const std::string last = lastReport(lines);
     ASSERT_FALSE(last.empty()) << what << ::testing::PrintToString(lines);
     int deepest = 0;
     for (const auto& l : lines)
         if (isDepthLine(l)) deepest = std::max(deepest, std::stoi(field(l, "depth")));
-    EXPECT_EQ(std::stoi(field(last, "depth")), depth > 0 ? depth : deepest) << what << "\n" << last;
+    const int shown = std::stoi(field(last, "depth"));
+    if (depth > 0) {
+        EXPECT_EQ(shown, depth) << what << "\n" << last;
+    } else if (voteMayChoose) {
+        EXPECT_GE(shown, deepest - 1) << what << "\n" << last;
+    } else {
+        EXPECT_EQ(shown, deepest) << what << "\n" << last;
+    }
     EXPECT_EQ(field(last, "multipv"), "1") << what << "\n" << last;
     EXPECT_EQ(pvOf(last).at(0), bestmoveOf(lines)) << what << "\n" << last;
 }
@@ -222,7 +232,7 @@ TEST(LastReport, TimedInfiniteAndMultiPV) {
         const std::vector<std::string> setup = {"setoption name Threads value " + threads,
                                                 "setoption name USI_Hash value 16"};
         const SessionRun timed = searchSession(setup, MiddleGame, "btime 3000 wtime 3000");
-        expectLastReportIsPlayed(timed.lines, 0, threads + " threads, timed");
+        expectLastReportIsPlayed(timed.lines, 0, threads + " threads, timed", threads != "1");
 
         EngineSession e(g_engine);
         for (const auto& c : setup) e.send(c);
@@ -233,7 +243,7 @@ TEST(LastReport, TimedInfiniteAndMultiPV) {
         ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript();
         e.send("quit");
         EXPECT_EQ(e.waitExit(30), 0);
-        expectLastReportIsPlayed(e.texts(), 0, threads + " threads, infinite and stop");
+        expectLastReportIsPlayed(e.texts(), 0, threads + " threads, infinite and stop", threads != "1");
     }
 
     // Every line of the last report has the final depth, from multipv 3 down.
