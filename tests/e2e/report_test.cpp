@@ -259,6 +259,16 @@ TEST(LastReport, TimedInfiniteAndMultiPV) {
     }
 }
 
+// A weakened engine plays one of its lines, often not the best: the last
+// report is that line.
+TEST(LastReport, WeakenedPlayShowsThePlayedLine) {
+    for (const auto& position : Positions) {
+        const SessionRun r =
+            searchSession(concat(Deterministic, {"setoption name Skill_Level value 0"}), position, "depth 5");
+        expectLastReportIsPlayed(r.lines, 5, "Skill_Level 0, " + position);
+    }
+}
+
 // ---- No mate where there is none ----
 
 // Searches stopped at once, before or just after their first root move had
