@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 #include "board/mt64bit.hpp"
 #include "board/pieceScore.hpp"
+#include "search/syncCout.hpp"
 
 const std::string DefaultStartPositionSFEN = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
 
@@ -79,7 +81,7 @@ void Position::computeGoldMovers() {
 
 bool Position::set(const std::string& sfen, Thread* owner) {
     auto fail = [&sfen]() {
-        std::cout << "incorrect SFEN string : " << sfen << std::endl;
+        SYNCCOUT << "incorrect SFEN string : " << sfen << SYNCENDL;
         return false;
     };
 
@@ -238,32 +240,34 @@ int32_t Position::computeMaterial() const {
 }
 
 void Position::print() const {
-    std::cout << "'  9  8  7  6  5  4  3  2  1" << std::endl;
+    // One block under the output lock, so that a search's lines never split it.
+    std::ostringstream out;
+    out << "'  9  8  7  6  5  4  3  2  1\n";
     for (int r = Rank1; r <= Rank9; ++r) {
-        std::cout << "P" << r + 1;
+        out << "P" << r + 1;
         for (int f = File9; f >= File1; --f) {
             const Piece pc = piece(makeSquare(static_cast<File>(f), static_cast<Rank>(r)));
-            if (pc == NoPiece) std::cout << " * ";
-            else std::cout << (pieceToColor(pc) == Black ? "+" : "-") << PieceTypeToStringTable[pieceToPieceType(pc)];
+            if (pc == NoPiece) out << " * ";
+            else out << (pieceToColor(pc) == Black ? "+" : "-") << PieceTypeToStringTable[pieceToPieceType(pc)];
         }
-        std::cout << std::endl;
+        out << "\n";
     }
-    printHand(Black);
-    printHand(White);
-    std::cout << (turn() == Black ? "+" : "-") << std::endl;
-    std::cout << std::endl;
-    std::cout << "key = " << getKey() << std::endl;
+    printHand(out, Black);
+    printHand(out, White);
+    out << (turn() == Black ? "+" : "-") << "\n\n";
+    out << "key = " << getKey();
+    SYNCCOUT << out.str() << SYNCENDL;
 }
 
 // One line per kind held, e.g. "P+00FU00FU" and then "P+00KA".
-void Position::printHand(Color c) const {
+void Position::printHand(std::ostream& out, Color c) const {
     for (int hp = 0; hp < HandPieceCount; ++hp) {
         const auto kind = static_cast<HandPiece>(hp);
         const uint32_t n = hand[c].numOf(kind);
         if (n == 0) continue;
-        std::cout << "P" << (c == Black ? "+" : "-");
-        for (uint32_t k = 0; k < n; ++k) std::cout << "00" << PieceTypeToStringTable[handPieceToPieceType(kind)];
-        std::cout << std::endl;
+        out << "P" << (c == Black ? "+" : "-");
+        for (uint32_t k = 0; k < n; ++k) out << "00" << PieceTypeToStringTable[handPieceToPieceType(kind)];
+        out << "\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -72,7 +73,7 @@ public:
     Key computeHandKey() const;
 
     void print() const;
-    void printHand(Color c) const;
+    void printHand(std::ostream& out, Color c) const;
 
     // Read access.
     Piece piece(Square sq) const {

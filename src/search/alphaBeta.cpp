@@ -62,8 +62,9 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
             if (Signals.stop.load(std::memory_order_relaxed) || ply > PlyLimit) return DrawScore[us];
             break;
         case DrawByRepetition: return DrawScore[us];
-        case PerpetualCheckWin: return MateScore - ply;
-        case PerpetualCheckLoss: return ply - MateScore;
+        // The game ended with the move that led here, as a mate would.
+        case PerpetualCheckWin: return -matedIn(ply);
+        case PerpetualCheckLoss: return matedIn(ply);
         // Right after the root the search goes on, so that the root move that
         // gives the hand back still gets a real score.
         case SuperiorHand:
@@ -75,8 +76,8 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
         }
 
         // No line from here can beat a mate already found nearer the root.
-        alpha = std::max(ply - MateScore, alpha);
-        beta = std::min(MateScore - 1 - ply, beta);
+        alpha = std::max(matedIn(ply), alpha);
+        beta = std::min(mateIn(ply), beta);
         if (alpha >= beta) return alpha;
     }
 
@@ -110,7 +111,8 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
         return ttValue;
     }
 
-    if (pos.gamePly() > 200 && nyugyoku(pos)) return MateScore - ply;
+    // The declaration is this node's own winning move.
+    if (pos.gamePly() > 200 && nyugyoku(pos)) return mateIn(ply);
 
     const bool inCheck = pos.inCheck();
     Score eval;
@@ -124,9 +126,9 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
     if (!rootNode) {
         const Move mate = pos.mateMoveIn1Ply();
         if (!mate.isNone()) {
-            ss->staticEval = MateScore - ply;
-            tte->overwrite(posKey, scoreToTT(MateScore - ply, ply), ExactBound, depth, mate, MateScore - ply);
-            return MateScore - ply;
+            ss->staticEval = mateIn(ply);
+            tte->overwrite(posKey, scoreToTT(mateIn(ply), ply), ExactBound, depth, mate, mateIn(ply));
+            return mateIn(ply);
         }
     }
 
@@ -346,7 +348,7 @@ movesLoop:
 
     if (moveCount == 0)
         // No legal move: mated, in check or not.  A singular search just failed low.
-        bestValue = !excludedMove.isNone() ? alpha : ply - MateScore;
+        bestValue = !excludedMove.isNone() ? alpha : matedIn(ply);
     else if (!bestMove.isNone()) {
         if (isQuiet(bestMove)) update_stats(pos, ss, bestMove, quietsSearched, quietCount, historyBonus(depth));
         if ((ss - 1)->moveCount == 1 && isQuiet((ss - 1)->currentMove))

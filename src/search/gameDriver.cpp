@@ -136,6 +136,11 @@ void MainThread::search() {
         lastBestScore = rootMoves[0].score;
     }
 
+    // The last lines of the played search, when the report interval held
+    // them back: the last report before "bestmove" is the move played.
+    const std::string heldReport = takeHeldReport();
+    if (answer == Answer::Search && best == this && !heldReport.empty()) SYNCCOUT << heldReport << SYNCENDL;
+
     std::string reply;
     RootMove& bestMove = best->rootMoves[0];
     if (answer == Answer::Declare) {

@@ -78,11 +78,26 @@ struct EasyMoveRecord {
 
 EasyMoveRecord EasyMove;
 
+// Written and read by the main thread only.
+std::string HeldReport;
+
 void report(Position& pos, Depth depth, Score alpha, Score beta) {
-    SYNCCOUT << pvInfoToUSI(pos, depth, alpha, beta) << SYNCENDL;
+    HeldReport.clear();
+    const std::string text = pvInfoToUSI(pos, depth, alpha, beta);
+    if (!text.empty()) SYNCCOUT << text << SYNCENDL;
+}
+
+void holdReport(Position& pos, Depth depth, Score alpha, Score beta) {
+    HeldReport = pvInfoToUSI(pos, depth, alpha, beta);
 }
 
 }  // namespace
+
+std::string takeHeldReport() {
+    std::string text;
+    text.swap(HeldReport);
+    return text;
+}
 
 void Thread::search() {
     MainThread* const mainThread = Threads.main();
@@ -98,6 +113,7 @@ void Thread::search() {
     if (isMain) {
         easyMove = EasyMove.get(rootPosition.getKey());
         EasyMove.clear();
+        HeldReport.clear();
         TT.newSearch();
         mainThread->sawFailLow = false;
         mainThread->stoppedByEasyMove = false;
@@ -115,6 +131,7 @@ void Thread::search() {
     Score alpha = -OuterBoundScore;
     Score beta = OuterBoundScore;
     int64_t lastReportTime = -1;
+    Depth lastDepth = 0;  // of the main thread's last root search
 
     // Every thread stops at the main thread's depth limit.
     auto depthLimitPassed = [&] { return Limits.depth != 0 && mainThread->iterationDepth > Limits.depth; };
@@ -140,11 +157,15 @@ void Thread::search() {
                 beta = std::min(last + 18, OuterBoundScore);
             }
 
+            // Whether this line's searches gave a root move a value: a stop
+            // during the first move searched leaves the root moves as they were.
+            bool lineChanged = false;
             for (;;) {
                 ss->evalComponents.markNotComputed();
                 (ss - 1)->evalComponents.markNotComputed();
                 bestValue = ::search<PrincipalNode>(rootPosition, ss, alpha, beta, iterationDepth, false, false);
                 std::stable_sort(rootMoves.begin() + static_cast<std::ptrdiff_t>(pvLineIndex), rootMoves.end());
+                if (!Signals.stop || ss->moveCount > 1) lineChanged = true;
                 if (Signals.stop) break;
 
                 if (isMain && multiPV == 1 && (bestValue <= alpha || bestValue >= beta)) {
@@ -175,13 +196,20 @@ void Thread::search() {
 
             std::stable_sort(rootMoves.begin(), rootMoves.begin() + static_cast<std::ptrdiff_t>(pvLineIndex) + 1);
 
-            if (isMain) {
+            // A first line that a stop cut off before any value: the last
+            // report, of the finished iteration, stands.
+            if (isMain && (lineChanged || pvLineIndex != 0)) {
                 const int64_t e = Time.elapsed();
-                if ((Signals.stop || pvLineIndex + 1 == multiPV || e > 3000) &&
-                    (iterationDepth < 4 || e > lastReportTime + pvInterval)) {
-                    lastReportTime = e;
-                    report(rootPosition, iterationDepth, alpha, beta);
+                if (Signals.stop || pvLineIndex + 1 == multiPV || e > 3000) {
+                    if (iterationDepth < 4 || e > lastReportTime + pvInterval) {
+                        lastReportTime = e;
+                        report(rootPosition, iterationDepth, alpha, beta);
+                    } else {
+                        // Due but within the interval: the search may end here.
+                        holdReport(rootPosition, iterationDepth, alpha, beta);
+                    }
                 }
+                lastDepth = iterationDepth;
             }
         }
 
@@ -219,6 +247,10 @@ void Thread::search() {
     if (skill.enabled()) {
         const Move chosen = skill.best != NoMove ? skill.best : skill.pick_best(rootMoves, multiPV);
         const auto it = std::find(rootMoves.begin(), rootMoves.end(), chosen);
-        if (chosen != NoMove && it != rootMoves.end()) std::swap(rootMoves[0], *it);
+        if (chosen != NoMove && it != rootMoves.end() && it != rootMoves.begin()) {
+            std::swap(rootMoves[0], *it);
+            // The played line now comes first.
+            holdReport(rootPosition, lastDepth, -OuterBoundScore, OuterBoundScore);
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/move.hpp"
@@ -22,6 +23,11 @@ extern const HalfDensityRow HalfDensity[HalfDensityRowCount];
 // Whether the helper thread of this index (1 and up) skips this depth of a
 // search from a root position at this game ply.
 bool helperSkipsDepth(size_t threadIndex, int32_t rootPly, Depth depth);
+
+// The main thread's last report of this search that the report interval held
+// back (empty when the last one was printed); taking it empties it.  Printed
+// before "bestmove", so that the last line a GUI shows is the one played.
+std::string takeHeldReport();
 
 // The weakened play of "Skill_Level" below 20: after a search of at least
 // four lines, a move is picked among them with a random push that grows with

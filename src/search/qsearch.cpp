@@ -58,7 +58,7 @@ Score qsearch(Position& pos, Search::Stack* ss, Score alpha, Score beta, Depth d
         ss->staticEval = UnknownScore;
         bestValue = -OuterBoundScore;
     } else {
-        if (!pos.mateMoveIn1Ply().isNone()) return MateScore - ss->ply;
+        if (!pos.mateMoveIn1Ply().isNone()) return mateIn(ss->ply);
 
         Score staticEval;
         if (ttHit) {
@@ -139,7 +139,7 @@ Score qsearch(Position& pos, Search::Stack* ss, Score alpha, Score beta, Depth d
         }
     }
 
-    if (InCheck && bestValue == -OuterBoundScore) return ss->ply - MateScore;
+    if (InCheck && bestValue == -OuterBoundScore) return matedIn(ss->ply);
 
     tte->save(key, scoreToTT(bestValue, ss->ply), PvNode && bestValue > oldAlpha ? ExactBound : UpperBound, ttDepth,
               bestMove, ss->staticEval);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 
 #include "board/position.hpp"
@@ -11,8 +12,11 @@
 #include "usi/options.hpp"
 
 std::string scoreToUSI(Score v) {
-    if (-MateThresholdScore < v && v < MateThresholdScore) return "cp " + std::to_string(v * 100 / 90);
-    return "mate " + std::to_string(v > 0 ? MateScore - v : -MateScore - v);
+    // Only a mate within the search's reach is one; the search's other large
+    // values (a better hand in a repetition) are not.
+    const Score plies = MateScore - std::abs(v);
+    if (plies < 0 || plies > PlyLimit) return "cp " + std::to_string(v * 100 / 90);
+    return "mate " + std::to_string(v > 0 ? plies : -plies);
 }
 
 std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
@@ -26,16 +30,19 @@ std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
 
     std::ostringstream ss;
     for (size_t i = lines; i-- > 0;) {
-        const bool updated = i <= th->pvLineIndex;
-        if (depth == 1 && !updated) continue;
         const Search::RootMove& rm = th->rootMoves[i];
+        // A move that a stop cut off before it had a value of this iteration
+        // still holds the start value; it shows its last completed one, or
+        // nothing when it never had one.
+        const bool updated = i <= th->pvLineIndex && rm.score != -OuterBoundScore;
+        if (!updated && (depth == 1 || rm.lastIterationScore == -OuterBoundScore)) continue;
         const Depth d = updated ? depth : depth - 1;
         const Score v = updated ? rm.score : rm.lastIterationScore;
 
         if (ss.tellp() > 0) ss << "\n";
         ss << "info depth " << d << " seldepth " << th->deepestPly << " multipv " << i + 1 << " score "
            << scoreToUSI(v);
-        if (i == th->pvLineIndex) ss << (v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "");
+        if (updated && i == th->pvLineIndex) ss << (v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "");
         ss << " nodes " << nodes << " nps " << nps;
         if (e > 1000) ss << " hashfull " << TT.hashfull();
         ss << " time " << e << " pv";

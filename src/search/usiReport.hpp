@@ -9,11 +9,13 @@
 
 class Position;
 
-// "cp <n>" with n = v * 100 / 90, or "mate <plies>" (negative when the side
-// to move is mated) for a mate score.
+// "mate <plies>" for a mate within PlyLimit plies of the root (negative when
+// the side to move is mated), otherwise "cp <n>" with n = v * 100 / 90.
 std::string scoreToUSI(Score v);
 
 // One report of the thread that owns pos: its lines from the highest multipv
-// down to 1, joined by line breaks, without a final one.  The line being
-// searched carries "lowerbound"/"upperbound" against alpha and beta.
+// down to 1, joined by line breaks, without a final one; empty when no line
+// has a value yet.  The line being searched carries "lowerbound"/"upperbound"
+// against alpha and beta; a line without a value of this iteration shows the
+// previous depth and its value there, or is left out.
 std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta);

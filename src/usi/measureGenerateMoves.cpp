@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
+#include "search/syncCout.hpp"
 
 void measureGenerateMoves(const Position& pos) {
     constexpr int Generations = 5000000;
@@ -30,9 +32,11 @@ void measureGenerateMoves(const Position& pos) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     assert(end - list <= MoveListCapacity);
 
-    std::cout << "elapsed = " << ms << " [msec]" << std::endl;
-    if (ms != 0) std::cout << "times/s = " << 5000000000ULL / static_cast<uint64_t>(ms) << " [times/sec]" << std::endl;
-    std::cout << "num of moves = " << end - list << std::endl;
-    for (const ExtMove* m = list; m != end; ++m) std::cout << m->move.toCSA() << ", ";
-    std::cout << std::endl;
+    // One block under the output lock.
+    std::ostringstream out;
+    out << "elapsed = " << ms << " [msec]\n";
+    if (ms != 0) out << "times/s = " << 5000000000ULL / static_cast<uint64_t>(ms) << " [times/sec]\n";
+    out << "num of moves = " << end - list << "\n";
+    for (const ExtMove* m = list; m != end; ++m) out << m->move.toCSA() << ", ";
+    SYNCCOUT << out.str() << SYNCENDL;
 }

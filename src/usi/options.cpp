@@ -8,6 +8,7 @@
 
 #include "evaluation/evaluater.hpp"
 #include "search/search.hpp"
+#include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 
@@ -154,7 +155,7 @@ void setOption(std::istringstream& ssCmd) {
 
     const auto it = Options.find(name);
     if (it == Options.end()) {
-        std::cout << "No such option: " << name << std::endl;
+        SYNCCOUT << "No such option: " << name << SYNCENDL;
         return;
     }
     it->second = value;

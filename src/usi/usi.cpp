@@ -142,7 +142,7 @@ void loop(int argc, char* argv[]) {
         } else if (token == "s") {
             measureGenerateMoves(pos);
         } else if (token == "t") {
-            std::cout << pos.mateMoveIn1Ply().toCSA() << std::endl;
+            SYNCCOUT << pos.mateMoveIn1Ply().toCSA() << SYNCENDL;
         } else if (token == "b") {
             finishSearch();
             makeBook(ssCmd);

@@ -9,9 +9,13 @@ cd "$(dirname "$0")/../.."
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(position book evaluater usiLoop bookMaker)
 
 if ! command -v clang++ >/dev/null; then
+  # A CI run must not pass without its fuzz step.
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz: clang++ not found" >&2
+    exit 1
+  fi
   echo "fuzz: clang++ not found, fuzz targets skipped"
   exit 0
 fi
@@ -19,6 +23,8 @@ fi
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DENGINE_FUZZ=ON -DENGINE_BUILD_TESTS=OFF \
   -DENGINE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+# Every target by default, as tests/fuzz/CMakeLists.txt lists them.
+[ ${#targets[@]} -eq 0 ] && read -r -a targets < <(tr ';' ' ' < build-fuzz/fuzz_targets.txt)
 
 artifacts="$PWD/build-fuzz/artifacts"
 mkdir -p "$artifacts"

@@ -103,9 +103,10 @@ TEST_F(AlphaBetaTest, NodeEntryVerdictsScoreAsTheirRulesSay) {
     const EntryCase cases[] = {
         {"plain repetition gives the mover's draw score", KingsAlone, {"5i4h", "5a4b", "4h5i", "4b5a"}, ScoutNode, p,
          -100, -99, false, -9, false},
-        {"repetition under our own checks loses", RookAndKing, rookLoss, ScoutNode, p, -100, -99, false, p - MateScore,
+        // The game ended with the move into this ply-3 node, 2 plies from the root.
+        {"repetition under our own checks loses", RookAndKing, rookLoss, ScoutNode, p, -100, -99, false, -32598,
          false},
-        {"repetition under their checks wins", RookAndKing, rookWin, PrincipalNode, p, -100, 100, false, MateScore - p,
+        {"repetition under their checks wins", RookAndKing, rookWin, PrincipalNode, p, -100, 100, false, 32598,
          false},
         {"the same board with more in hand", PawnTrade, PawnTradeLine, ScoutNode, p, -100, -99, false,
          MateThresholdScore, false},
@@ -122,11 +123,13 @@ TEST_F(AlphaBetaTest, NodeEntryVerdictsScoreAsTheirRulesSay) {
          false},
         {"at the ply limit the node still searches", KingsAlone, {}, PrincipalNode, PlyLimit, -2000, 2000, false,
          NoVerdict, true},
-        // alpha 32596 at ply 5: beta becomes 32594 at most, so alpha >= beta.
+        // alpha 32596 at ply 5: beta becomes 32595 (a mate with this node's own
+        // move, 5 plies from the root) at most, so alpha >= beta.
         {"mate distance: no mate can beat alpha", KingsAlone, {}, ScoutNode, 5, 32596, 32597, false, 32596, false},
-        // At ply 5 alpha rises to 5 - 32600 = -32595, above beta -32596.
+        // At ply 5 alpha rises to -32596 (mated by the move before, 4 plies from
+        // the root), above beta -32597.
         {"mate distance: no mated score can be below beta", KingsAlone, {}, PrincipalNode, 5, -OuterBoundScore,
-         -32596, false, 5 - MateScore, false},
+         -32597, false, -32596, false},
         {"entering king after move 200", enteredKing(102), {}, ScoutNode, p, -100, -99, false, MateScore - p, false},
         {"entering king at the root", enteredKing(102), {}, PrincipalNode, 1, -OuterBoundScore, OuterBoundScore,
          false, MateScore - 1, false},
@@ -160,13 +163,14 @@ TEST_F(AlphaBetaTest, NodeEntryVerdictsScoreAsTheirRulesSay) {
 // Gold dropped on 1b, guarded by the pawn on 1c, mates the king in the corner.
 const std::string GoldDropMate = sfenOf({{"5i", "K"}, {"1c", "P"}, {"1a", "k"}}, "b", "G");
 
-TEST_F(AlphaBetaTest, MateInOneIsFoundAtEveryDepthAndScoredAsMateTwoPliesFromTheRoot) {
+TEST_F(AlphaBetaTest, MateInOneIsFoundAtEveryDepthAndScoredAsMateInOne) {
     for (Depth depth = 1; depth <= 4; ++depth) {
         SCOPED_TRACE(depth);
         SearchProbe probe(GoldDropMate, 16);
         const ProbeResult r = probe.alphaBeta(PrincipalNode, -OuterBoundScore, OuterBoundScore, depth);
-        // The reply at ply 2 has no legal move: 2 - 32600 there, 32598 at the root ("mate 2").
-        EXPECT_EQ(r.value, MateScore - 2);
+        // The reply at ply 2 has no legal move: the mate came 1 ply from the
+        // root, 32599 at the root ("mate 1").
+        EXPECT_EQ(r.value, 32599);
         ASSERT_FALSE(r.pv.empty());
         EXPECT_EQ(r.pv[0].toUSI(), "G*1b");
     }
@@ -203,12 +207,13 @@ TEST_F(AlphaBetaTest, NodeWithOnlyIllegalMovesIsMatedAndStoredAsUpperBound) {
         const int ply = 3;
         const Score alpha = 0, beta = nt == ScoutNode ? 1 : 500;
         const ProbeResult r = probe.alphaBeta(nt, alpha, beta, 1, atPly(ply));
-        EXPECT_EQ(r.value, ply - MateScore);
+        // Mated by the move 2 plies from the root.
+        EXPECT_EQ(r.value, -32598);
         EXPECT_EQ(r.nodes, 0u);
         bool found;
         TranspositionEntry* e = entryOf(probe.position().getKey(), found);
         ASSERT_TRUE(found);
-        EXPECT_EQ(e->value(), ply - MateScore - ply);
+        EXPECT_EQ(e->value(), -32598 - ply);  // relative to the node
         EXPECT_EQ(e->bound(), UpperBound);
         EXPECT_EQ(e->move16(), 0);
         EXPECT_EQ(e->depth(), 1);

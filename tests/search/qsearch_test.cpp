@@ -200,8 +200,10 @@ TEST_F(QsearchTest, InCheckWithoutEvasionIsMated) {
         Score alpha, beta;
         Score expected;
     };
-    for (const Case& c : {Case{0, -OuterBoundScore, OuterBoundScore, -32599}, Case{9, -100, 100, -32590},
-                          Case{0, -1, 0, -32599}}) {
+    // Mated by the move before the node: at the root (ply 1) "mate 0", at
+    // ply 10 by the move 9 plies from the root.
+    for (const Case& c : {Case{0, -OuterBoundScore, OuterBoundScore, -32600}, Case{9, -100, 100, -32591},
+                          Case{0, -1, 0, -32600}}) {
         SearchProbe probe(sfen);
         ASSERT_TRUE(probe.position().inCheck());
         const ProbeResult r = probe.quiescence(c.alpha, c.beta, 0, ProbeParent{c.parentPly});

@@ -21,8 +21,12 @@ TEST(ScoreToUSI, CentipawnsAndMates) {
         const char* text;
     } cases[] = {
         {0, "cp 0"},          {1, "cp 1"},           {45, "cp 50"},        {-45, "cp -50"},
-        {32343, "cp 35936"},  {-32343, "cp -35936"}, {32344, "mate 256"},  {-32344, "mate -256"},
-        {32597, "mate 3"},    {-32598, "mate -2"},   {-32600, "mate 0"},   {32599, "mate 1"},
+        {32343, "cp 35936"},  {-32343, "cp -35936"}, {32597, "mate 3"},    {-32598, "mate -2"},
+        {-32600, "mate 0"},   {32599, "mate 1"},
+        // A mate lies within the ply limit of the root; the repetition verdict
+        // of a better or worse hand (32344) and the window bound are no mates.
+        {32472, "mate 128"},  {-32472, "mate -128"}, {32471, "cp 36078"},  {-32471, "cp -36078"},
+        {32344, "cp 35937"},  {-32344, "cp -35937"}, {-32601, "cp -36223"}, {32601, "cp 36223"},
     };
     for (const auto& c : cases) EXPECT_EQ(scoreToUSI(c.v), c.text) << c.v;
 }
@@ -104,6 +108,30 @@ TEST_F(PvInfo, LinesNotYetUpdatedAndBounds) {
     EXPECT_EQ(text.find("multipv 2 score cp 111 lowerbound"), std::string::npos) << text;
 }
 
+// A stop can cut a line off before its move has a value of this iteration:
+// that line shows the value of the last finished iteration, or is left out
+// when there is none, never the start value (which would read as a mate).
+TEST_F(PvInfo, LinesWithoutValue) {
+    setMultiPV("3");
+    th_->pvLineIndex = 1;
+    th_->rootMoves[0].score = 90;
+    th_->rootMoves[1].score = -OuterBoundScore;
+    th_->rootMoves[1].lastIterationScore = -9;
+    th_->rootMoves[2].score = -OuterBoundScore;
+    EXPECT_EQ(pvInfoToUSI(th_->rootPosition, 5, -100, 100),
+              "info depth 4 seldepth 9 multipv 2 score cp -10 nodes 0 nps 0 time 1 pv 2g2f\n"
+              "info depth 5 seldepth 9 multipv 1 score cp 100 nodes 0 nps 0 time 1 pv 7g7f");
+
+    // Stopped at depth 1 before the first move had a value: nothing to show.
+    th_->pvLineIndex = 0;
+    for (Search::RootMove& rm : th_->rootMoves) rm.score = rm.lastIterationScore = -OuterBoundScore;
+    EXPECT_EQ(pvInfoToUSI(th_->rootPosition, 1, -OuterBoundScore, OuterBoundScore), "");
+    // And at a later depth a move without any value is left out, too.
+    th_->rootMoves[0].lastIterationScore = 0;
+    EXPECT_EQ(pvInfoToUSI(th_->rootPosition, 2, -OuterBoundScore, OuterBoundScore),
+              "info depth 1 seldepth 9 multipv 1 score cp 0 nodes 0 nps 0 time 1 pv 7g7f");
+}
+
 TEST_F(PvInfo, DepthOneShowsOnlySearchedLines) {
     setMultiPV("3");
     th_->pvLineIndex = 0;
@@ -118,6 +146,7 @@ TEST_F(PvInfo, DepthOneShowsOnlySearchedLines) {
 TEST_F(PvInfo, LinesCappedByRootMoves) {
     setMultiPV("5");
     th_->pvLineIndex = 2;
+    for (Search::RootMove& rm : th_->rootMoves) rm.score = 10;
     const std::string text = pvInfoToUSI(th_->rootPosition, 3, -OuterBoundScore, OuterBoundScore);
     EXPECT_EQ(text.rfind("info depth 3 seldepth 9 multipv 3 ", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
