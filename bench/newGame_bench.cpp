@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 #include "usi/options.hpp"

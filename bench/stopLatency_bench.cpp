@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "board/position.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "usi/goCommand.hpp"
 #include "usi/options.hpp"

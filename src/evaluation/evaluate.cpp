@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "board/memoryPages.hpp"
 #include "board/position.hpp"
+#include "platform/memoryPages.hpp"
 #include "search/searchRecords.hpp"
 
 EvalCacheEntry g_evalTable[EvalTableSize];

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/regularFile.hpp"
 #include "evaluation/evaluate.hpp"
+#include "platform/regularFile.hpp"
 
 // Static storage: zero at start and untouched pages cost no memory until a load.
 EvalPair16 Evaluater::KPP[SquareCount][KppIndexCount][KppIndexCount];

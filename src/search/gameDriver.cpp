@@ -13,6 +13,7 @@
 
 #include "board/position.hpp"
 #include "search/iterativeDeepening.hpp"
+#include "search/skill.hpp"
 #include "search/nyugyoku.hpp"
 #include "search/ponderHandshake.hpp"
 #include "search/syncCout.hpp"

@@ -8,7 +8,7 @@
 #include "board/generateMoves.hpp"
 #include "search/alphaBeta.hpp"
 #include "search/qsearch.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/memoryPages.hpp"
 #include "board/score.hpp"
 #include "evaluation/evaluate.hpp"
-#include "search/search.hpp"
+#include "platform/memoryPages.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "search/nodeType.hpp"
-#include "search/search.hpp"
 
 namespace Search {
 

@@ -4,6 +4,9 @@
 
 namespace Search {
 
+// Fills the reduction and move-count tables; once, at start-up.
+void init();
+
 // Late-move reduction in plies: [node type][improving][depth][move count].
 extern int Reductions[2][2][64][64];
 // Move count from which quiet moves are pruned: [improving][depth], depth < 16.

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "search/iterativeDeepening.hpp"
+#include "search/skill.hpp"
 #include "search/timeManagement.hpp"
 
 uint64_t Skill::randomState = 0;

@@ -7,9 +7,9 @@
 #include <sys/mman.h>
 
 #include "board/generateMoves.hpp"
-#include "board/memoryPages.hpp"
+#include "platform/memoryPages.hpp"
 #include "search/procGroup.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "usi/options.hpp"
 
 ThreadPool Threads;

@@ -7,8 +7,8 @@
 #include <new>
 #include <sys/mman.h>
 
-#include "board/memoryPages.hpp"
 #include "board/position.hpp"
+#include "platform/memoryPages.hpp"
 
 TranspositionTable TT;
 

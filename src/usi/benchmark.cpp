@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/position.hpp"
-#include "board/regularFile.hpp"
-#include "search/search.hpp"
+#include "platform/regularFile.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "usi/goCommand.hpp"
 #include "usi/options.hpp"

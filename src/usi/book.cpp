@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "board/regularFile.hpp"
+#include "platform/regularFile.hpp"
 #include "search/searchRecords.hpp"
 #include "usi/options.hpp"
 

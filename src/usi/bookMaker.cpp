@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "board/position.hpp"
-#include "board/regularFile.hpp"
 #include "board/stateInfo.hpp"
+#include "platform/regularFile.hpp"
 #include "search/nyugyoku.hpp"
 #include "search/thread.hpp"
 #include "usi/book.hpp"

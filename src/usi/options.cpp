@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "evaluation/evaluater.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"

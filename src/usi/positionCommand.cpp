@@ -3,7 +3,7 @@
 #include <map>
 
 #include "board/position.hpp"
-#include "search/common.hpp"
+#include "search/setUpStates.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "board/attacks.hpp"
 #include "board/position.hpp"
-#include "search/search.hpp"
+#include "search/searchTables.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 #include "usi/options.hpp"

@@ -8,8 +8,8 @@
 
 #include "board/position.hpp"
 #include "evaluation/evaluater.hpp"
-#include "search/common.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
+#include "search/setUpStates.hpp"
 #include "search/syncCout.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "board/score.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 #include "support/usiOption.hpp"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "board/score.hpp"
-#include "search/search.hpp"
+#include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
 #include "support/capture.hpp"

@@ -1,4 +1,4 @@
-#include "search/common.hpp"
+#include "search/setUpStates.hpp"
 
 namespace Search {
 

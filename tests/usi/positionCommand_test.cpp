@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/position.hpp"
-#include "search/common.hpp"
+#include "search/setUpStates.hpp"
 #include "support/capture.hpp"
 #include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"

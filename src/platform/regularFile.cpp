@@ -1,4 +1,4 @@
-#include "board/regularFile.hpp"
+#include "platform/regularFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
