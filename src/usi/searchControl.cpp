@@ -24,15 +24,16 @@ namespace {
 // The time the search has run, as the time check counts it.  A "ponderhit"
 // read right after "go" may come before the main thread has set the budget,
 // whose clock start is then still the previous search's: the clock is read
-// against the start of the "go" itself, which the budget takes over.
-int64_t elapsedSinceGo() {
+// against the start of the "go" itself, which the budget takes over.  The
+// clock stops at the arrival of the "ponderhit", not at its handling.
+int64_t elapsedSinceGo(int64_t arrivedAt) {
     if (Limits.nodesPerMs != 0) return Time.elapsed();
-    return steadyClockMs() - Limits.startTime;
+    return (arrivedAt >= 0 ? arrivedAt : steadyClockMs()) - Limits.startTime;
 }
 
 }  // namespace
 
-void stopOrPonderhit(const std::string& command) {
+void stopOrPonderhit(const std::string& command, int64_t arrivedAt) {
     if (command != "ponderhit") {
         raiseStop();
         return;
@@ -40,7 +41,7 @@ void stopOrPonderhit(const std::string& command) {
     // The move time restarts from here.  Extended before the ponder flag
     // falls, so the time check never sees the old move time on a search that
     // has already run longer than it.
-    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + elapsedSinceGo());
+    if (Limits.moveTime != 0) Limits.moveTime = saturateToInt32(int64_t(Limits.moveTime) + elapsedSinceGo(arrivedAt));
 
     if (Signals.deferredStop) {
         raiseStop();

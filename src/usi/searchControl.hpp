@@ -5,6 +5,7 @@
 // uses, without ever waiting for a search that only "stop" or "ponderhit"
 // could end.
 
+#include <cstdint>
 #include <string>
 
 namespace USI {
@@ -12,8 +13,10 @@ namespace USI {
 // Raises the stop flag and wakes the main thread if it waits for it.
 void raiseStop();
 
-// "stop", "ponderhit", "gameover" and "quit" while a search may run.
-void stopOrPonderhit(const std::string& command);
+// "stop", "ponderhit", "gameover" and "quit" while a search may run.  A
+// "ponderhit" restarts a move time from the moment its line arrived on the
+// steady clock (ms), or from now when that is not given.
+void stopOrPonderhit(const std::string& command, int64_t arrivedAt = -1);
 
 // Whether a search started by "go" may still read the shared tables.
 bool searchRunning();

@@ -101,7 +101,7 @@ void loop(int argc, char* argv[]) {
         Position& pos = loopPosition.get();
 
         if (token == "quit" || token == "stop" || token == "ponderhit" || token == "gameover") {
-            stopOrPonderhit(token);
+            stopOrPonderhit(token, arrivedAt);
         } else if (token == "usinewgame") {
             finishSearch();
             Search::clear();
