@@ -20,22 +20,6 @@ inline void prefetchNewPosition(Key key) {
     prefetchEvalCacheEntry(key);
 }
 
-inline void setBoardViews(EvalList& list, int slot, Piece p, Square sq) {
-    list.blackView[slot] = kppBlackBoard(p, sq);
-    list.whiteView[slot] = kppWhiteBoard(p, sq);
-    list.squareHandOfSlot[slot] = sq;
-    list.slotOfSquareHand[sq] = slot;
-}
-
-// The slot becomes hand piece number n of kind hp held by c.
-inline void setHandViews(EvalList& list, int slot, Color c, HandPiece hp, int n) {
-    const SquareHand place = HandPieceToSquareHand[c][hp] + n;
-    list.blackView[slot] = kppBlackHand(c, hp, n);
-    list.whiteView[slot] = kppWhiteHand(c, hp, n);
-    list.squareHandOfSlot[slot] = place;
-    list.slotOfSquareHand[place] = slot;
-}
-
 inline void saveOldViews(const EvalList& list, int slot, EvalListChange& change) {
     change.oldBlackView = list.blackView[slot];
     change.oldWhiteView = list.whiteView[slot];
@@ -93,7 +77,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         const int slot = evalList.slotOfSquareHand[HandPieceToSquareHand[us][hp] + count];
         changes.changedSlots[0] = slot;
         saveOldViews(evalList, slot, changes.changes[0]);
-        setBoardViews(evalList, slot, p, to);
+        evalList.setBoardSlot(slot, p, to);
         saveNewViews(evalList, slot, changes.changes[0]);
 
         hand[us].minusOne(hp);
@@ -137,7 +121,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
             changes.changedSlots[1] = slot;
             saveOldViews(evalList, slot, changes.changes[1]);
             changes.changeCount = 2;
-            setHandViews(evalList, slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
+            evalList.setHandSlot(slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
             saveNewViews(evalList, slot, changes.changes[1]);
 
             newSt.material += us == Black ? CapturePieceScore[ptCaptured] : -CapturePieceScore[ptCaptured];
@@ -161,7 +145,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
             const int slot = evalList.slotOfSquareHand[from];
             changes.changedSlots[0] = slot;
             saveOldViews(evalList, slot, changes.changes[0]);
-            setBoardViews(evalList, slot, pTo, to);
+            evalList.setBoardSlot(slot, pTo, to);
             saveNewViews(evalList, slot, changes.changes[0]);
         }
 
@@ -173,7 +157,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         if (moveIsCheck) {
             newSt.checkers = ci.checkingSquares[ptTo] & Bitboard::square(to);
             const Square ksq = kingSquare[them];
-            if (ci.discoverers.isSet(from) && SquareRelation[from][ksq] != SquareRelation[from][to]) {
+            if (discoversCheck(ci.discoverers, from, to, ksq)) {
                 const Bitboard occupied = occupiedBB();
                 switch (SquareRelation[from][ksq]) {
                 case RelationFile:
@@ -228,7 +212,7 @@ void Position::undoMove(Move move) {
         hand[us].plusOne(hp);
 
         const int slot = evalList.slotOfSquareHand[to];
-        setHandViews(evalList, slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
+        evalList.setHandSlot(slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
     } else {
         const Square from = move.from();
         const PieceType ptFrom = move.movedType();
@@ -240,7 +224,7 @@ void Position::undoMove(Move move) {
             kingSquare[us] = from;
         } else {
             const int slot = evalList.slotOfSquareHand[to];
-            setBoardViews(evalList, slot, pFrom, from);
+            evalList.setBoardSlot(slot, pFrom, from);
         }
 
         // The mover leaves before the victim returns, for the same reason as in doMove.
@@ -260,7 +244,7 @@ void Position::undoMove(Move move) {
             // The slot that the capture filled: the highest-numbered hand piece of the kind.
             const int count = static_cast<int>(hand[us].numOf(hp));
             const int slot = evalList.slotOfSquareHand[HandPieceToSquareHand[us][hp] + count];
-            setBoardViews(evalList, slot, pCaptured, to);
+            evalList.setBoardSlot(slot, pCaptured, to);
             hand[us].minusOne(hp);
         } else {
             board[to] = NoPiece;

@@ -225,7 +225,7 @@ void initTable() {
     // X[them][k] is where a mover's piece of kind X attacks k from.
     for (Color c : {Black, White}) {
         const Color them = oppositeColor(c);
-        const Bitboard zone = c == Black ? InFrontOfRank4Black : InFrontOfRank6White;
+        const Bitboard zone = promotionZoneMask(c);
         for (Square k = 0; k < SquareCount; ++k) {
             GoldCheckTable[c][k] = unionOver(GoldAttack[them][k], GoldAttack[them])
                                        .andNot(GoldAttack[them][k] | SetMaskBB[k]);
