@@ -90,8 +90,7 @@ void Thread::search() {
     const int pvInterval = readOption("PvInterval");
 
     Stack stack[StackCount];
-    std::fill(stack, stack + StackZeroedCount, Stack{});
-    Stack* const ss = stack + StackRootIndex;
+    Stack* const ss = layOutRootStack(stack);
     finishedDepth = 0;
 
     Move easyMove = NoMove;
@@ -141,8 +140,7 @@ void Thread::search() {
             }
 
             for (;;) {
-                ss->evalComponents.markNotComputed();
-                (ss - 1)->evalComponents.markNotComputed();
+                markRootNotEvaluated(ss);
                 bestValue = ::search<PrincipalNode>(rootPosition, ss, alpha, beta, iterationDepth, false, false);
                 std::stable_sort(rootMoves.begin() + static_cast<std::ptrdiff_t>(pvLineIndex), rootMoves.end());
                 if (Signals.stop) break;
