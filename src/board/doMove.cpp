@@ -10,13 +10,11 @@
 
 namespace {
 
-// Cache hint for the transposition-table cluster of a new position, issued as
-// soon as its key is known.
-inline void prefetchTranspositionCluster(Key key) { prefetchCluster(key); }
-
-// After a real move the child also evaluates from the shared cache first.
+// Cache hints for a new position, issued as soon as its key is known: its
+// transposition-table cluster and, after a real move, its evaluation-cache
+// entry, which the child reads first.
 inline void prefetchNewPosition(Key key) {
-    prefetchTranspositionCluster(key);
+    prefetchCluster(key);
     prefetchEvalCacheEntry(key);
 }
 
@@ -272,7 +270,7 @@ void Position::doNullMove(StateInfo& backUpSt) {
 
         sideToMove = them;
         st->boardKey ^= zobTurn;
-        prefetchTranspositionCluster(st->boardKey + st->handKey);
+        prefetchCluster(st->boardKey + st->handKey);
         st->pliesSinceNull = 0;
         st->checkStreak[them] = 0;
         st->hand = hand[them];

@@ -249,7 +249,7 @@ ExtMove* GenerateMoves<MT, US>::operator()(ExtMove* ml, const Position& pos) con
         const Bitboard enemies = pos.bbOf(Them);
         return boardMoves<MT, US>(ml, pos, enemies | (pos.emptyBB() & promotionZoneMask(US)), enemies);
     } else if constexpr (MT == QuietsWithoutPawnPromotions) {
-        constexpr Bitboard outsideZone = AllSquaresMask.andNot(promotionZoneMask(US));
+        constexpr Bitboard outsideZone = US == Black ? InFrontOfRank3White : InFrontOfRank7Black;
         const Bitboard empty = pos.emptyBB();
         return boardMoves<MT, US>(ml, pos, empty & outsideZone, empty);
     } else if constexpr (MT == Evasions) {

@@ -130,7 +130,6 @@ public:
     Bitboard attackersToExceptKing(Color c, Square sq) const;
     // Attackers of both colours.
     Bitboard attackersTo(Square sq, const Bitboard& occupied) const;
-    bool attackersToIsAny(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
     // ---- Making and unmaking moves ----
 
@@ -226,12 +225,6 @@ public:
 private:
     void putPiece(Piece p, Square sq);
     void computeGoldMovers();
-
-    // ---- private: making and unmaking moves ----
-
-    // ---- private: legality ----
-
-    // ---- private: static exchange and repetition ----
 
     // ---- private: mate tests and mate in one ----
     template <Color US>

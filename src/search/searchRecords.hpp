@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "board/move.hpp"
-#include "board/pieceScore.hpp"
 #include "board/relaxedValue.hpp"
 #include "board/score.hpp"
 #include "board/square.hpp"
