@@ -7,18 +7,10 @@
 #include "evaluation/evaluate.hpp"
 #include "evaluation/evaluater.hpp"
 #include "search/searchRecords.hpp"
+#include "support/boardText.hpp"
+#include "support/mix.hpp"
 
 namespace {
-
-uint64_t mix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-// "5i" and the like: file digit, rank letter.
-Square usiSquare(const char* text) { return (text[0] - '1') * 9 + (text[1] - 'a'); }
 
 // Once per run: the keys, and whole KPP planes and KKP rows of the king
 // squares used, filled with noise so that the reads go to real memory rather
@@ -43,12 +35,6 @@ void fillTables() {
                 Evaluater::KKP[80 - wk][80 - bk][f] = {int32_t(mix(f) % 2000), int32_t(mix(f + 9) % 500)};
             }
         }
-}
-
-Move usiMove(const Position& pos, const char* text) {
-    const Square from = usiSquare(text), to = usiSquare(text + 2);
-    return makeBoardMove(pieceToPieceType(pos.piece(from)), from, to, pieceToPieceType(pos.piece(to)),
-                         text[4] == '+');
 }
 
 // After 7g7f 3c3d: both bishops face each other, Black to move.

@@ -6,10 +6,10 @@
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
 #include "search/movePicker.hpp"
-#include "search/searchProbe.hpp"
 #include "search/searchRecords.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
+#include "support/searchProbe.hpp"
 
 namespace {
 

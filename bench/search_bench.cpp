@@ -9,7 +9,8 @@
 
 #include "board/position.hpp"
 #include "evaluation/evaluater.hpp"
-#include "search/searchProbe.hpp"
+#include "support/mix.hpp"
+#include "support/searchProbe.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
@@ -32,13 +33,6 @@ const char* const MiddleGameLines[] = {
     "7g7f 3c3d 2g2f 5c5d 2f2e 8b5b 5i6h 5a6b 6h7h 6b7b 3i4h 7b8b 5g5f 5d5e 4i5h 7a7b 2e2d 2c2d 2h2d P*2c "
     "2d2h 3a4b",
 };
-
-uint64_t mix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
 
 // Once per run: the piece-pair table filled with small symmetric noise (zero on the
 // diagonal, as the incremental update expects), so that the search sees a textured

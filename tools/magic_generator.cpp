@@ -17,39 +17,9 @@
 #include <vector>
 
 #include "board/bitboard.hpp"
+#include "board/sliderRays.hpp"
 
 namespace {
-
-constexpr int RookDeltas[4] = {-1, +1, -9, +9};
-constexpr int BishopDeltas[4] = {-10, -8, +10, +8};
-
-// Walks each ray until the edge or the first occupied square (included).
-Bitboard slide(Square s, const Bitboard& occupied, const int (&deltas)[4]) {
-    Bitboard result;
-    for (int d : deltas) {
-        int prev = s;
-        for (int to = s + d; isSquare(to) && std::abs(to % 9 - prev % 9) <= 1; prev = to, to += d) {
-            result.set(to);
-            if (occupied.isSet(to)) break;
-        }
-    }
-    return result;
-}
-
-Bitboard rookBlockMask(Square s) {
-    const int f = s / 9, r = s % 9;
-    Bitboard m = (FileMask[f] | RankMask[r]).andNot(SetMaskBB[s]);
-    if (f != File1) m = m.andNot(File1Mask);
-    if (f != File9) m = m.andNot(File9Mask);
-    if (r != Rank1) m = m.andNot(Rank1Mask);
-    if (r != Rank9) m = m.andNot(Rank9Mask);
-    return m;
-}
-
-Bitboard bishopBlockMask(Square s) {
-    const Bitboard edge = File1Mask | File9Mask | Rank1Mask | Rank9Mask;
-    return slide(s, Bitboard(), BishopDeltas).andNot(edge);
-}
 
 struct SquareProblem {
     std::vector<uint64_t> keys;      // merged occupancy word of each subset
@@ -57,7 +27,7 @@ struct SquareProblem {
     int shift;
 };
 
-SquareProblem makeProblem(Square s, const Bitboard& mask, int shift, const int (&deltas)[4]) {
+SquareProblem makeProblem(Square s, const Bitboard& mask, int shift, const Square (&deltas)[4]) {
     std::vector<Square> squares;
     for (Bitboard b = mask; b.isAny();) squares.push_back(b.pop());
     const int n = static_cast<int>(squares.size());
@@ -68,7 +38,7 @@ SquareProblem makeProblem(Square s, const Bitboard& mask, int shift, const int (
         for (int j = 0; j < n; ++j)
             if (i & (1 << j)) occ.set(squares[j]);
         p.keys.push_back(occ.merge());
-        p.attacks.push_back(slide(s, occ, deltas));
+        p.attacks.push_back(slidingAttack(s, occ, deltas));
     }
     return p;
 }
@@ -128,7 +98,7 @@ int main(int argc, char** argv) {
     uint64_t rook[SquareCount], bishop[SquareCount];
 
     for (Square s = 0; s < SquareCount; ++s) {
-        const Bitboard rm = rookBlockMask(s), bm = bishopBlockMask(s);
+        const Bitboard rm = makeRookBlockMask(s), bm = makeBishopBlockMask(s);
         const int rookShift = (s == 17 || s == 53) ? 50 : 64 - rm.popCount();
         const SquareProblem rp = makeProblem(s, rm, rookShift, RookDeltas);
         const SquareProblem bp = makeProblem(s, bm, 64 - bm.popCount(), BishopDeltas);

@@ -94,6 +94,17 @@ inline Bitboard lanceAttackToEdge(Color c, Square sq) { return LanceAttackToEdge
 inline Bitboard betweenBB(Square a, Square b) { return BetweenBB[a][b]; }
 inline bool isRookLine(Square a, Square b) { return (SquareRelation[a][b] & 2) != 0; }
 inline bool isBishopLine(Square a, Square b) { return (SquareRelation[a][b] & 4) != 0; }
+// Whether a piece may go from `from` to `to` without uncovering the king on
+// `king`: it is not in `pinned`, or it stays on its pin line.
+inline bool pinAllowsMove(const Bitboard& pinned, Square from, Square to, Square king) {
+    return !pinned.isSet(from) || SquareRelation[from][to] == SquareRelation[from][king];
+}
+// Whether a move from `from` to `to` uncovers a check on the king on `king`:
+// the piece is one of `discoverers` and leaves its line to that king (along
+// the line, towards it or away, it keeps blocking).
+inline bool discoversCheck(const Bitboard& discoverers, Square from, Square to, Square king) {
+    return discoverers.isSet(from) && SquareRelation[from][to] != SquareRelation[from][king];
+}
 // True when c lies strictly between a and b or on their line beyond: the three are aligned.
 inline bool isAligned(Square a, Square b, Square c) {
     const int32_t r = SquareRelation[a][b];

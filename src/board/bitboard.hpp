@@ -45,7 +45,6 @@ public:
     }
     constexpr void set(Square sq) { *this |= square(sq); }
     constexpr void clear(Square sq) { *this = andNot(square(sq)); }
-    constexpr void xorBit(Square sq) { *this ^= square(sq); }
 
     constexpr int popCount() const { return popCount64(words[0]) + popCount64(words[1]); }
     // More than one square set.

@@ -10,30 +10,12 @@
 
 namespace {
 
-// Cache hint for the transposition-table cluster of a new position, issued as
-// soon as its key is known.
-inline void prefetchTranspositionCluster(Key key) { prefetchCluster(key); }
-
-// After a real move the child also evaluates from the shared cache first.
+// Cache hints for a new position, issued as soon as its key is known: its
+// transposition-table cluster and, after a real move, its evaluation-cache
+// entry, which the child reads first.
 inline void prefetchNewPosition(Key key) {
-    prefetchTranspositionCluster(key);
+    prefetchCluster(key);
     prefetchEvalCacheEntry(key);
-}
-
-inline void setBoardViews(EvalList& list, int slot, Piece p, Square sq) {
-    list.blackView[slot] = kppBlackBoard(p, sq);
-    list.whiteView[slot] = kppWhiteBoard(p, sq);
-    list.squareHandOfSlot[slot] = sq;
-    list.slotOfSquareHand[sq] = slot;
-}
-
-// The slot becomes hand piece number n of kind hp held by c.
-inline void setHandViews(EvalList& list, int slot, Color c, HandPiece hp, int n) {
-    const SquareHand place = HandPieceToSquareHand[c][hp] + n;
-    list.blackView[slot] = kppBlackHand(c, hp, n);
-    list.whiteView[slot] = kppWhiteHand(c, hp, n);
-    list.squareHandOfSlot[slot] = place;
-    list.slotOfSquareHand[place] = slot;
 }
 
 inline void saveOldViews(const EvalList& list, int slot, EvalListChange& change) {
@@ -93,7 +75,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         const int slot = evalList.slotOfSquareHand[HandPieceToSquareHand[us][hp] + count];
         changes.changedSlots[0] = slot;
         saveOldViews(evalList, slot, changes.changes[0]);
-        setBoardViews(evalList, slot, p, to);
+        evalList.setBoardSlot(slot, p, to);
         saveNewViews(evalList, slot, changes.changes[0]);
 
         hand[us].minusOne(hp);
@@ -137,7 +119,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
             changes.changedSlots[1] = slot;
             saveOldViews(evalList, slot, changes.changes[1]);
             changes.changeCount = 2;
-            setHandViews(evalList, slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
+            evalList.setHandSlot(slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
             saveNewViews(evalList, slot, changes.changes[1]);
 
             newSt.material += us == Black ? CapturePieceScore[ptCaptured] : -CapturePieceScore[ptCaptured];
@@ -161,7 +143,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
             const int slot = evalList.slotOfSquareHand[from];
             changes.changedSlots[0] = slot;
             saveOldViews(evalList, slot, changes.changes[0]);
-            setBoardViews(evalList, slot, pTo, to);
+            evalList.setBoardSlot(slot, pTo, to);
             saveNewViews(evalList, slot, changes.changes[0]);
         }
 
@@ -173,7 +155,7 @@ void Position::doMove(Move move, StateInfo& newSt, const CheckInfo& ci, bool mov
         if (moveIsCheck) {
             newSt.checkers = ci.checkingSquares[ptTo] & Bitboard::square(to);
             const Square ksq = kingSquare[them];
-            if (ci.discoverers.isSet(from) && SquareRelation[from][ksq] != SquareRelation[from][to]) {
+            if (discoversCheck(ci.discoverers, from, to, ksq)) {
                 const Bitboard occupied = occupiedBB();
                 switch (SquareRelation[from][ksq]) {
                 case RelationFile:
@@ -228,7 +210,7 @@ void Position::undoMove(Move move) {
         hand[us].plusOne(hp);
 
         const int slot = evalList.slotOfSquareHand[to];
-        setHandViews(evalList, slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
+        evalList.setHandSlot(slot, us, hp, static_cast<int>(hand[us].numOf(hp)));
     } else {
         const Square from = move.from();
         const PieceType ptFrom = move.movedType();
@@ -240,7 +222,7 @@ void Position::undoMove(Move move) {
             kingSquare[us] = from;
         } else {
             const int slot = evalList.slotOfSquareHand[to];
-            setBoardViews(evalList, slot, pFrom, from);
+            evalList.setBoardSlot(slot, pFrom, from);
         }
 
         // The mover leaves before the victim returns, for the same reason as in doMove.
@@ -260,7 +242,7 @@ void Position::undoMove(Move move) {
             // The slot that the capture filled: the highest-numbered hand piece of the kind.
             const int count = static_cast<int>(hand[us].numOf(hp));
             const int slot = evalList.slotOfSquareHand[HandPieceToSquareHand[us][hp] + count];
-            setBoardViews(evalList, slot, pCaptured, to);
+            evalList.setBoardSlot(slot, pCaptured, to);
             hand[us].minusOne(hp);
         } else {
             board[to] = NoPiece;
@@ -288,7 +270,7 @@ void Position::doNullMove(StateInfo& backUpSt) {
 
         sideToMove = them;
         st->boardKey ^= zobTurn;
-        prefetchTranspositionCluster(st->boardKey + st->handKey);
+        prefetchCluster(st->boardKey + st->handKey);
         st->pliesSinceNull = 0;
         st->checkStreak[them] = 0;
         st->hand = hand[them];

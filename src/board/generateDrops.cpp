@@ -16,7 +16,7 @@ inline Bitboard filesOf(const Bitboard& b) {
     return Bitboard(fillFiles(b.words[0], Rank9Mask.words[0]), fillFiles(b.words[1], Rank9Mask.words[1]));
 }
 
-inline uint32_t dropOrigin(PieceType pt) { return (DropOriginBase + static_cast<uint32_t>(pt)) << 7; }
+inline uint32_t dropOrigin(PieceType pt) { return (DropOriginBase + static_cast<uint32_t>(pt)) << MoveFromShift; }
 
 // N drops on every square of `to`, in the order of `kinds`, with no test per kind.
 template <int N>

@@ -22,7 +22,7 @@ inline bool inZone(Square sq) {
 }
 
 inline uint32_t originBits(PieceType pt, Square from) {
-    return (static_cast<uint32_t>(from) << 7) | (static_cast<uint32_t>(pt) << 16);
+    return (static_cast<uint32_t>(from) << MoveFromShift) | (static_cast<uint32_t>(pt) << MovedTypeShift);
 }
 
 // Destination and captured type; a quiet move is known to land on an empty square.
@@ -31,7 +31,7 @@ inline uint32_t destinationBits(const Position& pos, Square to) {
     if constexpr (MT == QuietsWithoutPawnPromotions)
         return static_cast<uint32_t>(to);
     else
-        return static_cast<uint32_t>(to) | (static_cast<uint32_t>(pos.piece(to) & 15) << 20);
+        return static_cast<uint32_t>(to) | (static_cast<uint32_t>(pos.piece(to) & 15) << CapturedTypeShift);
 }
 
 inline void put(ExtMove*& ml, uint32_t word) { (ml++)->move = Move(word); }
@@ -276,7 +276,8 @@ template <>
 ExtMove* generateMoves<Recaptures>(ExtMove* ml, const Position& pos, Square to) {
     const Color us = pos.turn();
     assert(pos.piece(to) != NoPiece && pieceToColor(pos.piece(to)) != us);
-    const uint32_t destination = static_cast<uint32_t>(to) | (static_cast<uint32_t>(pos.piece(to) & 15) << 20);
+    const uint32_t destination =
+        static_cast<uint32_t>(to) | (static_cast<uint32_t>(pos.piece(to) & 15) << CapturedTypeShift);
     const bool toInZone = isInPromotionZone(us, static_cast<Rank>(SquareToRank[to]));
     Bitboard attackers = pos.attackersTo(us, to, pos.occupiedBB());
     while (attackers.isAny()) {

@@ -3,9 +3,9 @@
 // magics.cpp.
 
 #include "board/attacks.hpp"
+#include "board/sliderRays.hpp"
 #include "usi/book.hpp"
 
-#include <cstddef>
 #include <initializer_list>
 
 Bitboard RookBlockMask[SquareCount];
@@ -36,48 +36,6 @@ Bitboard KnightCheckTable[ColorCount][SquareCount];
 Bitboard LanceCheckTable[ColorCount][SquareCount];
 
 namespace {
-
-constexpr Square FileDeltas[2] = {DeltaN, DeltaS};
-constexpr Square RankDeltas[2] = {DeltaE, DeltaW};
-constexpr Square DiagonalDeltas[2] = {DeltaNE, DeltaSW};
-constexpr Square AntiDiagonalDeltas[2] = {DeltaSE, DeltaNW};
-constexpr Square BishopDeltas[4] = {DeltaNE, DeltaSE, DeltaSW, DeltaNW};
-
-int rankDistance(Square a, Square b) {
-    const int d = SquareToRank[a] - SquareToRank[b];
-    return d < 0 ? -d : d;
-}
-
-// Attack of a slider from s: each ray up to the edge or the first occupied
-// square, which is included.  A step whose rank jumps by 2 or more has wrapped
-// into the next file and ends the ray.
-template <size_t N>
-Bitboard slidingAttack(Square s, const Bitboard& occupied, const Square (&deltas)[N]) {
-    Bitboard result;
-    for (const Square d : deltas) {
-        for (Square from = s, to = s + d; isSquare(to) && rankDistance(from, to) <= 1; from = to, to += d) {
-            result.set(to);
-            if (occupied.isSet(to)) break;
-        }
-    }
-    return result;
-}
-
-Bitboard makeRookBlockMask(Square s) {
-    const File f = makeFile(s);
-    const Rank r = makeRank(s);
-    Bitboard m = (FileMask[f] | RankMask[r]).andNot(SetMaskBB[s]);
-    if (f != File1) m = m.andNot(File1Mask);
-    if (f != File9) m = m.andNot(File9Mask);
-    if (r != Rank1) m = m.andNot(Rank1Mask);
-    if (r != Rank9) m = m.andNot(Rank9Mask);
-    return m;
-}
-
-Bitboard makeBishopBlockMask(Square s) {
-    const Bitboard edge = File1Mask | File9Mask | Rank1Mask | Rank9Mask;
-    return slidingAttack(s, Bitboard(), BishopDeltas).andNot(edge);
-}
 
 // The subset of mask holding its j-th lowest square exactly when bit j of index is set.
 Bitboard indexToOccupied(uint32_t index, Bitboard mask) {
@@ -225,7 +183,7 @@ void initTable() {
     // X[them][k] is where a mover's piece of kind X attacks k from.
     for (Color c : {Black, White}) {
         const Color them = oppositeColor(c);
-        const Bitboard zone = c == Black ? InFrontOfRank4Black : InFrontOfRank6White;
+        const Bitboard zone = promotionZoneMask(c);
         for (Square k = 0; k < SquareCount; ++k) {
             GoldCheckTable[c][k] = unionOver(GoldAttack[them][k], GoldAttack[them])
                                        .andNot(GoldAttack[them][k] | SetMaskBB[k]);

@@ -68,10 +68,7 @@ bool Position::moveGivesCheck(Move move, const CheckInfo& ci) const {
     const Square to = move.to();
     if (move.isDrop()) return ci.checkingSquares[move.droppedType()].isSet(to);
     if (ci.checkingSquares[move.typeAfterMove()].isSet(to)) return true;
-    // A blocker that stays on its line (towards or away from the king) keeps blocking it.
-    const Square from = move.from();
-    return ci.discoverers.isSet(from) &&
-           SquareRelation[from][to] != SquareRelation[from][kingSquare[oppositeColor(turn())]];
+    return discoversCheck(ci.discoverers, move.from(), to, kingSquare[oppositeColor(turn())]);
 }
 
 bool Position::moveGivesCheck(Move move) const { return moveGivesCheck(move, CheckInfo(*this)); }
@@ -142,6 +139,5 @@ bool Position::pseudoLegalMoveIsEvasion(Move move, const Bitboard& pinned) const
     const Square checker = checkers.firstOneFromSQ11();
     if (to != checker && !betweenBB(checker, kingSquare[us]).isSet(to)) return false;
     if (move.isDrop()) return true;
-    const Square from = move.from();
-    return !pinned.isSet(from) || SquareRelation[from][to] == SquareRelation[from][kingSquare[us]];
+    return pinAllowsMove(pinned, move.from(), to, kingSquare[us]);
 }

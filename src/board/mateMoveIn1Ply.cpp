@@ -167,9 +167,9 @@ Move Position::mateMoveIn1PlyByBoardMove() {
         if (needsDefence && !unDropCheckIsSupported(US, t)) return false;
         if (canKingEscape(*this, Them, t, banned)) return false;
         // Leaving the line of one of our sliders gives a double check: taking the checker does not help.
-        const bool doubleCheck = discoverers.isSet(f) && SquareRelation[f][k] != SquareRelation[f][t];
+        const bool doubleCheck = discoversCheck(discoverers, f, t, k);
         if (!doubleCheck && canPieceCapture(*this, Them, t, theirPinned)) return false;
-        return !ourPinned.isSet(f) || SquareRelation[f][ourKing] == SquareRelation[f][t];
+        return pinAllowsMove(ourPinned, f, t, ourKing);
     };
     // The targets of one group, ascending.
     auto tryTargets = [&](Square f, PieceType pt, const auto& group) -> Move {

@@ -31,7 +31,7 @@ bool canPieceCapture(const Position& pos, Color c, Square t, const Bitboard& pin
     while (capturers.isAny()) {
         const Square from = capturers.pop();
         // A pinned piece may still capture along its pin line.
-        if (!pinned.isSet(from) || SquareRelation[from][king] == SquareRelation[from][t]) return true;
+        if (pinAllowsMove(pinned, from, t, king)) return true;
     }
     return false;
 }
@@ -58,7 +58,7 @@ bool Position::isPawnDropCheckMate(Color us, Square sq) const {
         // pinned on that file captures along it; so this pin set is enough.
         while (capturers.isAny()) {
             const Square from = capturers.pop();
-            if (!pinned.isSet(from) || SquareRelation[from][king] == SquareRelation[from][sq]) return false;
+            if (pinAllowsMove(pinned, from, sq, king)) return false;
         }
     }
 

@@ -12,6 +12,10 @@
 
 constexpr uint32_t DropOriginBase = 80;
 constexpr uint32_t PromotionBit = 0x4000;
+// Where the fields above the destination start.
+constexpr int MoveFromShift = 7;
+constexpr int MovedTypeShift = 16;
+constexpr int CapturedTypeShift = 20;
 
 class Move {
 public:
@@ -22,14 +26,14 @@ public:
 
     constexpr uint32_t value() const { return value_; }
     constexpr Square to() const { return static_cast<Square>(value_ & 0x7f); }
-    constexpr Square from() const { return static_cast<Square>((value_ >> 7) & 0x7f); }
+    constexpr Square from() const { return static_cast<Square>((value_ >> MoveFromShift) & 0x7f); }
     constexpr bool isDrop() const { return from() > static_cast<Square>(DropOriginBase); }
     constexpr bool isPromotion() const { return (value_ & PromotionBit) != 0; }
     constexpr bool isCapture() const { return (value_ & 0xf00000) != 0; }
     constexpr bool isCaptureOrPawnPromotion() const { return isCapture() || (isPromotion() && movedType() == Pawn); }
     // Type of the moving piece before the move (0 for a drop).
-    constexpr PieceType movedType() const { return static_cast<PieceType>((value_ >> 16) & 0xf); }
-    constexpr PieceType capturedType() const { return static_cast<PieceType>((value_ >> 20) & 0xf); }
+    constexpr PieceType movedType() const { return static_cast<PieceType>((value_ >> MovedTypeShift) & 0xf); }
+    constexpr PieceType capturedType() const { return static_cast<PieceType>((value_ >> CapturedTypeShift) & 0xf); }
     constexpr PieceType droppedType() const { return static_cast<PieceType>(from() - static_cast<Square>(DropOriginBase)); }
     // Type of the piece standing on the destination after the move.
     constexpr PieceType typeAfterMove() const {
@@ -56,11 +60,12 @@ inline constexpr Move NoMove(0);
 inline constexpr Move NullMove(129);
 
 constexpr Move makeBoardMove(PieceType moved, Square from, Square to, PieceType captured, bool promote) {
-    return Move(static_cast<uint32_t>(to) | (static_cast<uint32_t>(from) << 7) | (promote ? PromotionBit : 0) |
-                (static_cast<uint32_t>(moved) << 16) | (static_cast<uint32_t>(captured) << 20));
+    return Move(static_cast<uint32_t>(to) | (static_cast<uint32_t>(from) << MoveFromShift) |
+                (promote ? PromotionBit : 0) | (static_cast<uint32_t>(moved) << MovedTypeShift) |
+                (static_cast<uint32_t>(captured) << CapturedTypeShift));
 }
 constexpr Move makeDropMove(PieceType dropped, Square to) {
-    return Move(static_cast<uint32_t>(to) | ((DropOriginBase + static_cast<uint32_t>(dropped)) << 7));
+    return Move(static_cast<uint32_t>(to) | ((DropOriginBase + static_cast<uint32_t>(dropped)) << MoveFromShift));
 }
 
 struct ExtMove {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/move.hpp"
 #include "board/score.hpp"
 #include "board/square.hpp"
 
@@ -23,8 +24,7 @@ struct PieceScoreTables {
                 const int p = c * 16 + pt;
                 piece[p] = basePieceScore[pt];
                 // A capture removes the piece and puts its unpromoted kind in the capturer's hand.
-                const int base = pt > King ? pt - PromotionOffset : pt;
-                capture[p] = basePieceScore[pt] + basePieceScore[base];
+                capture[p] = basePieceScore[pt] + basePieceScore[unpromotedType(static_cast<PieceType>(pt))];
             }
         }
         for (int pt = Pawn; pt <= Rook; ++pt) promote[pt] = basePieceScore[pt + PromotionOffset] - basePieceScore[pt];
@@ -36,3 +36,9 @@ inline constexpr PieceScoreTables pieceScoreTables{};
 inline constexpr const Score (&PieceScore)[PieceCodeCount] = detail::pieceScoreTables.piece;
 inline constexpr const Score (&CapturePieceScore)[PieceCodeCount] = detail::pieceScoreTables.capture;
 inline constexpr const Score (&PromotePieceScore)[8] = detail::pieceScoreTables.promote;
+
+// Material a board move wins on its own: the captured piece off the board and
+// into the mover's hand, and the promotion.  0 for a drop.
+inline Score captureAndPromotionGain(Move m) {
+    return CapturePieceScore[m.capturedType()] + (m.isPromotion() ? PromotePieceScore[m.movedType()] : 0);
+}

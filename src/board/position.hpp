@@ -110,6 +110,20 @@ public:
     // Piece of the side to move that the move moves (the board is not read).
     Piece movedPiece(Move m) const { return makePiece(turn(), m.pieceTypeFromOrDropped()); }
 
+    // The move word that a stored short move (destination, origin, promotion
+    // flag) stands for here: a board move takes its moving and captured types
+    // from the two squares, a drop is its origin and destination alone.  Each
+    // store refuses the words it never writes; the destination must be on the board.
+    Move moveFromStoredBits(uint16_t bits) const {
+        const uint32_t to = bits & 0x7f;
+        const uint32_t from = (bits >> MoveFromShift) & 0x7f;
+        assert(to < static_cast<uint32_t>(SquareCount));
+        if (from > DropOriginBase) return Move((from << MoveFromShift) | to);
+        return Move(to | (from << MoveFromShift) | (bits & PromotionBit) |
+                    (static_cast<uint32_t>(pieceToPieceType(piece(static_cast<Square>(from)))) << MovedTypeShift) |
+                    (static_cast<uint32_t>(pieceToPieceType(piece(static_cast<Square>(to)))) << CapturedTypeShift));
+    }
+
     // Squares attacked by a piece of that type and colour on sq under occupancy `occupied`.
     static Bitboard attacksFrom(PieceType pt, Color c, Square sq, const Bitboard& occupied);
     // Pieces of colour c attacking sq under `occupied`, king included.
@@ -117,7 +131,6 @@ public:
     Bitboard attackersToExceptKing(Color c, Square sq) const;
     // Attackers of both colours.
     Bitboard attackersTo(Square sq, const Bitboard& occupied) const;
-    bool attackersToIsAny(Color c, Square sq) const { return attackersTo(c, sq, occupiedBB()).isAny(); }
 
     // ---- Making and unmaking moves ----
 
@@ -168,7 +181,7 @@ public:
         if (!KnownNotKing && pieceToPieceType(piece(from)) == King)
             // The king still stands on `from`; exact when not in check.
             return attackersTo(oppositeColor(turn()), to, occupiedBB()).isEmpty();
-        return !pinned.isSet(from) || SquareRelation[from][to] == SquareRelation[from][kingSquare[turn()]];
+        return pinAllowsMove(pinned, from, to, kingSquare[turn()]);
     }
 
     // For a position in check: whether a pseudo-legal move answers the check.
@@ -213,12 +226,6 @@ public:
 private:
     void putPiece(Piece p, Square sq);
     void computeGoldMovers();
-
-    // ---- private: making and unmaking moves ----
-
-    // ---- private: legality ----
-
-    // ---- private: static exchange and repetition ----
 
     // ---- private: mate tests and mate in one ----
     template <Color US>

@@ -11,7 +11,10 @@ namespace {
 // and the eight long-range pieces of the whole set stay well below this.
 constexpr int SwapListSize = 32;
 
-// Cheapest capturer first.
+// Cheapest capturer first.  The capture ordering's LVATable (movePicker.hpp)
+// differs on purpose (silver before the promoted minors, rook before horse):
+// each order is fixed for its own user, and making them one would change
+// every exchange value or every move order.
 constexpr PieceType CapturerOrder[] = {
     Pawn, Lance, Knight, PromotedPawn, PromotedLance, PromotedKnight, Silver,
     PromotedSilver, Gold, Bishop, Horse, Rook, Dragon,
@@ -36,9 +39,7 @@ Score Position::see(Move m) const {
     // Both sides' attackers at once: the slider look-ups are shared.
     Bitboard attackers = attackersTo(to, occupied);
     Bitboard sideAttackers = attackers & bbOf(them);
-    const Score firstGain =
-        drop ? 0
-             : CapturePieceScore[m.capturedType()] + (m.isPromotion() ? PromotePieceScore[m.movedType()] : 0);
+    const Score firstGain = drop ? 0 : captureAndPromotionGain(m);
     if (sideAttackers.isEmpty()) return firstGain;
 
     Score swapList[SwapListSize];

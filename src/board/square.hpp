@@ -109,4 +109,3 @@ constexpr bool canNeverMoveAgain(Color c, PieceType pt, Square sq) {
     const Rank r = relativeRank(c, makeRank(sq));
     return ((pt == Pawn || pt == Lance) && r == Rank1) || (pt == Knight && r <= Rank2);
 }
-constexpr bool isPiece(int p) { return p != 0 && (p & 15) != 0 && (p & 15) != 15 && 0 < p && p < 31; }

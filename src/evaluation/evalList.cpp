@@ -8,23 +8,12 @@ void EvalList::set(const Position& pos) {
         const auto kind = static_cast<HandPiece>(hp);
         for (Color c : {Black, White}) {
             const int count = static_cast<int>(pos.handOf(c).numOf(kind));
-            for (int n = 1; n <= count; ++n, ++slot) {
-                const SquareHand place = HandPieceToSquareHand[c][kind] + n;
-                squareHandOfSlot[slot] = place;
-                slotOfSquareHand[place] = slot;
-                blackView[slot] = kppBlackHand(c, kind, n);
-                whiteView[slot] = kppWhiteHand(c, kind, n);
-            }
+            for (int n = 1; n <= count; ++n, ++slot) setHandSlot(slot, c, kind, n);
         }
     }
     Bitboard pieces = pos.occupiedBB().andNot(pos.bbOf(King));
     while (pieces.isAny()) {
         const Square sq = pieces.pop();
-        const Piece p = pos.piece(sq);
-        squareHandOfSlot[slot] = sq;
-        slotOfSquareHand[sq] = slot;
-        blackView[slot] = kppBlackBoard(p, sq);
-        whiteView[slot] = kppWhiteBoard(p, sq);
-        ++slot;
+        setBoardSlot(slot++, pos.piece(sq), sq);
     }
 }

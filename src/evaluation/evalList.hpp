@@ -53,4 +53,20 @@ struct EvalList {
 
     // Fills the list from the position's board and hands.  Expects a zeroed list.
     void set(const Position& pos);
+
+    // The slot becomes piece p on square sq.
+    void setBoardSlot(int slot, Piece p, Square sq) {
+        blackView[slot] = kppBlackBoard(p, sq);
+        whiteView[slot] = kppWhiteBoard(p, sq);
+        squareHandOfSlot[slot] = sq;
+        slotOfSquareHand[sq] = slot;
+    }
+    // The slot becomes hand piece number n (from 1) of kind hp held by c.
+    void setHandSlot(int slot, Color c, HandPiece hp, int n) {
+        const SquareHand place = HandPieceToSquareHand[c][hp] + n;
+        blackView[slot] = kppBlackHand(c, hp, n);
+        whiteView[slot] = kppWhiteHand(c, hp, n);
+        squareHandOfSlot[slot] = place;
+        slotOfSquareHand[place] = slot;
+    }
 };

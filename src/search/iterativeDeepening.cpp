@@ -77,8 +77,7 @@ void Thread::search() {
     const int pvInterval = readOption("PvInterval");
 
     Stack stack[StackCount];
-    std::fill(stack, stack + StackZeroedCount, Stack{});
-    Stack* const ss = stack + StackRootIndex;
+    Stack* const ss = layOutRootStack(stack);
     finishedDepth = 0;
 
     Move easyMove = NoMove;
@@ -133,8 +132,7 @@ void Thread::search() {
             // during the first move searched leaves the root moves as they were.
             bool lineChanged = false;
             for (;;) {
-                ss->evalComponents.markNotComputed();
-                (ss - 1)->evalComponents.markNotComputed();
+                markRootNotEvaluated(ss);
                 bestValue = ::search<PrincipalNode>(rootPosition, ss, alpha, beta, iterationDepth, false, false);
                 std::stable_sort(rootMoves.begin() + static_cast<std::ptrdiff_t>(pvLineIndex), rootMoves.end());
                 if (!Signals.stop || ss->moveCount > 1) lineChanged = true;

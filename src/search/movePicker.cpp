@@ -86,8 +86,7 @@ void MovePicker::scoreEvasions() {
     for (ExtMove* p = cursor; p < listEnd; ++p) {
         const Move m = p->move;
         if (m.isCapture() || m.isPromotion())
-            p->score = (1 << 28) + CapturePieceScore[position.piece(m.to())] +
-                       (m.isPromotion() ? PromotePieceScore[m.movedType()] : 0);
+            p->score = (1 << 28) + captureAndPromotionGain(m);
         else
             p->score = history[m.from()][m.to()];
     }

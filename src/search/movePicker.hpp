@@ -37,7 +37,9 @@ enum PickerPhase : int {
 };
 
 // Attacker order by moving type: among captures of equal victims the cheaper
-// attacker comes first, the king last.
+// attacker comes first, the king last.  It differs on purpose from the static
+// exchange's capturer order (see.cpp: promoted minors before silver, horse
+// before rook); making them one would change the search.
 inline constexpr int32_t LVATable[16] = {0, 1, 2, 3, 4, 7, 8, 6, 10000, 5, 5, 5, 5, 9, 10, 0};
 
 // The main kind keeps its losing captures, then its quiets and drops in one

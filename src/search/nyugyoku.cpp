@@ -6,7 +6,7 @@
 
 bool nyugyoku(const Position& pos) {
     const Color us = pos.turn();
-    const Bitboard camp = us == Black ? InFrontOfRank4Black : InFrontOfRank6White;
+    const Bitboard camp = promotionZoneMask(us);
     if (!camp.isSet(pos.kingSquareOf(us))) return false;
 
     // Big pieces count 5, every other piece 1; the king counts nothing.

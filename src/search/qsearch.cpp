@@ -98,8 +98,7 @@ Score qsearch(Position& pos, Search::Stack* ss, Score alpha, Score beta, Depth d
 
         if (!InCheck) {
             if (!givesCheck && futilityBase > -ClearWinScore) {
-                const Score futilityValue = futilityBase + CapturePieceScore[pos.piece(move.to())] +
-                                            (move.isPromotion() ? PromotePieceScore[move.movedType()] : 0);
+                const Score futilityValue = futilityBase + captureAndPromotionGain(move);
                 if (futilityValue <= alpha) {
                     bestValue = std::max(bestValue, futilityValue);
                     continue;

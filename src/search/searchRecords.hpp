@@ -3,12 +3,12 @@
 // The plain records the search shares: the per-ply stack record, the root
 // moves, the limits of one "go", the stop flags and the draw scores.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "board/move.hpp"
-#include "board/pieceScore.hpp"
 #include "board/relaxedValue.hpp"
 #include "board/score.hpp"
 #include "board/square.hpp"
@@ -46,6 +46,18 @@ constexpr int StackCount = PlyLimit + 7;
 constexpr int StackZeroedCount = 7;  // leading records zeroed before the first iteration
 constexpr int StackRootIndex = 4;
 
+// Zeroes the leading records of a new search's stack; returns the root record.
+inline Stack* layOutRootStack(Stack (&stack)[StackCount]) {
+    std::fill(stack, stack + StackZeroedCount, Stack{});
+    return stack + StackRootIndex;
+}
+// Before every search from the root: neither the root nor the record before
+// it holds an evaluation.
+inline void markRootNotEvaluated(Stack* root) {
+    root->evalComponents.markNotComputed();
+    (root - 1)->evalComponents.markNotComputed();
+}
+
 struct RootMove {
     explicit RootMove(Move m) : score(-OuterBoundScore), lastIterationScore(-OuterBoundScore), pv(1, m) {}
 
@@ -66,6 +78,10 @@ struct RootMove {
     Score lastIterationScore;
     std::vector<Move> pv;  // starts with the root move itself
 };
+
+// The root moves of a search: the legal moves of pos in generation order,
+// only those in searchMoves unless it is empty.
+void fillRootMoves(std::vector<RootMove>& rootMoves, const Position& pos, const std::vector<Move>& searchMoves);
 
 // A copyable number whose every access is sequentially consistent, for the
 // one limit that takes part in the "ponderhit" handshake: each side stores

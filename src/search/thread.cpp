@@ -1,12 +1,10 @@
 #include "search/thread.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <sys/mman.h>
 
-#include "board/generateMoves.hpp"
 #include "platform/memoryPages.hpp"
 #include "search/procGroup.hpp"
 #include "search/searchReset.hpp"
@@ -144,14 +142,8 @@ void ThreadPool::startThinking(const Position& pos, const Search::LimitsType& li
     Search::Signals.stop = false;
     Search::Signals.deferredStop = false;
     Search::Limits = limits;
-    mainThread->rootMoves.clear();
     mainThread->rootPosition = pos;
-
-    ExtMove moves[MoveListCapacity];
-    const ExtMove* end = generateMoves<AllLegal>(moves, pos);
-    for (const ExtMove* m = moves; m != end; ++m)
-        if (searchMoves.empty() || std::find(searchMoves.begin(), searchMoves.end(), m->move) != searchMoves.end())
-            mainThread->rootMoves.emplace_back(m->move);
+    Search::fillRootMoves(mainThread->rootMoves, pos, searchMoves);
 
     mainThread->start_searching();
 }

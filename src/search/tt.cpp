@@ -125,7 +125,6 @@ Move restoreMove(const Position& pos, uint16_t move16) {
     // tests do not all refuse those (a promoted-pawn drop would draw on the
     // pawns in hand), so they come back as NoMove, which every user refuses.
     if ((move16 & 0x8000) != 0 || m.to() >= SquareCount) return NoMove;
-    if (m.isDrop()) return m.droppedType() <= Gold && !m.isPromotion() ? m : NoMove;
-    return Move(move16 | (static_cast<uint32_t>(pos.piece(m.from()) & 15) << 16) |
-                (static_cast<uint32_t>(pos.piece(m.to()) & 15) << 20));
+    if (m.isDrop() && (m.droppedType() > Gold || m.isPromotion())) return NoMove;
+    return pos.moveFromStoredBits(move16);
 }

@@ -76,19 +76,16 @@ uint64_t Book::bookKey(const Position& pos) {
 }
 
 Move Book::restoreMove(const Position& pos, uint16_t bits) {
-    const uint32_t to = bits & 0x7f;
-    const uint32_t from = (bits >> 7) & 0x7f;
-    if (to >= static_cast<uint32_t>(SquareCount)) return NoMove;
-    if (from > DropOriginBase) {
+    const Move stored(bits);
+    if (stored.to() >= SquareCount) return NoMove;
+    if (stored.isDrop()) {
         // Drops of pawn (81) to gold (87) only; 88 would be a king.
-        if (from > DropOriginBase + Gold) return NoMove;
-        return Move((from << 7) | to);
+        if (stored.droppedType() > Gold) return NoMove;
+    } else {
+        const Piece moving = pos.piece(stored.from());
+        if (moving == NoPiece || pieceToColor(moving) != pos.turn()) return NoMove;
     }
-    const Piece moving = pos.piece(static_cast<Square>(from));
-    if (moving == NoPiece || pieceToColor(moving) != pos.turn()) return NoMove;
-    return Move(to | (from << 7) | (bits & PromotionBit) |
-                (static_cast<uint32_t>(pieceToPieceType(moving)) << 16) |
-                (static_cast<uint32_t>(pieceToPieceType(pos.piece(static_cast<Square>(to)))) << 20));
+    return pos.moveFromStoredBits(bits);
 }
 
 void Book::noteFileRewritten() { fileRewrites_.fetch_add(1, std::memory_order_relaxed); }

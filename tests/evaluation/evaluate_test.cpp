@@ -19,6 +19,7 @@
 #include "evaluation/evaluater.hpp"
 #include "search/searchRecords.hpp"
 #include "support/boardText.hpp"
+#include "support/mix.hpp"
 #include "support/positionFrom.hpp"
 
 namespace {
@@ -58,13 +59,6 @@ Score evaluateFresh(Position& pos) {
 }
 
 // ---- Table values with the symmetries the incremental roads rely on ----
-
-uint64_t mix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
 
 // The feature of the same piece seen from the other side.
 KppIndex otherView(KppIndex f) {

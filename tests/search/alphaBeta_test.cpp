@@ -9,11 +9,11 @@
 #include "board/position.hpp"
 #include "evaluation/evaluate.hpp"
 #include "search/alphaBeta.hpp"
-#include "search/searchProbe.hpp"
 #include "search/searchTables.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
 #include "support/boardText.hpp"
+#include "support/searchProbe.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
-#include "search/searchProbe.hpp"
 #include "search/searchRecords.hpp"
 #include "search/tt.hpp"
 #include "support/boardText.hpp"
+#include "support/searchProbe.hpp"
 
 // With the evaluation tables all zero (as in the unit tests) the static
 // evaluation is the material balance from the side to move's view.

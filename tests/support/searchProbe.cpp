@@ -1,11 +1,9 @@
-#include "search/searchProbe.hpp"
+#include "support/searchProbe.hpp"
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <stdexcept>
 
-#include "board/generateMoves.hpp"
 #include "search/alphaBeta.hpp"
 #include "search/qsearch.hpp"
 #include "search/searchReset.hpp"
@@ -18,18 +16,17 @@ SearchProbe::SearchProbe(const std::string& sfen, size_t hashMb) {
     assert(!Threads.empty());
     if (!pos.set(sfen, Threads.main())) throw std::invalid_argument("refused SFEN: " + sfen);
     TT.resize(hashMb);
+    commitTables();  // as "isready" does: no page faults inside a timed search
     clear();
 }
 
 Stack* SearchProbe::freshStack(const ProbeParent& parent) {
-    std::memset(static_cast<void*>(stack), 0, StackZeroedCount * sizeof(Stack));
-    Stack* const root = stack + StackRootIndex;
+    Stack* const root = layOutRootStack(stack);
     Stack* const before = root - 1;
     before->ply = parent.ply;
     before->currentMove = parent.currentMove;
     before->staticEval = parent.staticEval;
-    root->evalComponents.markNotComputed();
-    before->evalComponents.markNotComputed();
+    markRootNotEvaluated(root);
     root->pv = rootPv;
     rootPv[0] = NoMove;
     pos.setNodesSearched(0);
@@ -66,10 +63,7 @@ void SearchProbe::play(Move m) {
 std::vector<RootMove>& SearchProbe::rootMoves() {
     std::vector<RootMove>& moves = Threads.main()->rootMoves;
     if (!rootMovesFilled) {
-        ExtMove list[MoveListCapacity];
-        ExtMove* const end = generateMoves<AllLegal>(list, pos);
-        moves.clear();
-        for (const ExtMove* m = list; m != end; ++m) moves.emplace_back(m->move);
+        fillRootMoves(moves, pos, {});
         rootMovesFilled = true;
     }
     return moves;

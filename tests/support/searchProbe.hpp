@@ -2,7 +2,7 @@
 
 // Test and benchmark support: one search run on a position set from SFEN, with
 // a fresh table, fresh history tables and a stack laid out as at the start of
-// a search, on the main thread's tables.  No engine command uses it.
+// a search (by the driver's own functions), on the main thread's tables.
 
 #include <cstddef>
 #include <cstdint>
