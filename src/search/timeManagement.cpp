@@ -92,11 +92,9 @@ void TimeManagement::init(Search::LimitsType& limits, Color us, int ply) {
     optimumSearchTime = saturateToInt32(optimum);
     maximumSearchTime = saturateToInt32(maximum);
 
-    const bool clockDeadline = limits.nodesPerMs == 0 && (limits.useTimeManagement() || limits.moveTime != 0);
-    checkInterval = clockDeadline ? ClockCheckInterval : NodeCheckInterval;
     // A countdown left over from the last search could hold off the first
     // look at the clock for a whole node interval.
-    if (clockDeadline)
+    if (hasClockDeadline(limits))
         for (Thread* th : Threads) th->countdownReset = true;
 
     SYNCCOUT << "info string optimum_search_time = " << optimumSearchTime << SYNCENDL;

@@ -32,16 +32,6 @@ public:
     RelaxedValue<int64_t> startTime;
     RelaxedValue<int32_t> optimumSearchTime;
     RelaxedValue<int32_t> maximumSearchTime;
-    // Nodes between two looks at the clock (see countDownToTimeCheck).
-    RelaxedValue<int32_t> checkInterval{NodeCheckInterval};
-
-    // A search without a deadline on the wall clock needs the clock rarely;
-    // a node count in "nodestime" mode stays as reproducible as it was.
-    static constexpr int32_t NodeCheckInterval = 4096;
-    // A deadline on the wall clock: even a slow search on a loaded machine
-    // (about 100,000 nodes per second and thread) looks at the clock about
-    // every millisecond, so it stops within a few ms of its deadline.
-    static constexpr int32_t ClockCheckInterval = 128;
 };
 
 extern TimeManagement Time;
@@ -57,6 +47,17 @@ inline int32_t saturateToInt32(int64_t v) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// Nodes between two looks at the clock.  A search without a deadline on the
+// wall clock needs the clock rarely, and a node count in "nodestime" mode stays
+// as reproducible as it was.  Under a deadline on the wall clock even a slow
+// search on a loaded machine (about 100,000 nodes per second and thread) looks
+// at the clock about every millisecond, so it stops within a few ms of it.
+constexpr int32_t NodeCheckInterval = 4096;
+constexpr int32_t ClockCheckInterval = 128;
+inline bool hasClockDeadline(const Search::LimitsType& limits) {
+    return limits.nodesPerMs == 0 && (limits.useTimeManagement() || limits.moveTime != 0);
+}
+
 // The periodic time check: raises the stop flag at the move time, the node
 // limit or (under time management) the maximum time.  Any search thread.
 void check_time();
@@ -69,7 +70,7 @@ inline void countDownToTimeCheck(Thread& thread) {
     if (thread.countdownReset.load(std::memory_order_relaxed)) {
         thread.countdownReset = false;
         const uint64_t nodeLimit = Search::Limits.nodes;
-        const int32_t interval = Time.checkInterval;
+        const int32_t interval = hasClockDeadline(Search::Limits) ? ClockCheckInterval : NodeCheckInterval;
         thread.timeCheckCountdown =
             nodeLimit != 0 ? static_cast<int32_t>(std::min<uint64_t>(uint64_t(interval), nodeLimit / 1024))
                            : interval;

@@ -396,10 +396,12 @@ TEST_F(TimeManagementTest, ByoyomiOnlyIsAFixedTimeSearch) {
 // The countdown at node entry: how many nodes pass between checks.  The limit
 // is set so that any check stops, so the node that raises stop is the first
 // one that checked.
-int nodesUntilFirstCheck(uint64_t nodeLimit) {
+int nodesUntilFirstCheck(uint64_t nodeLimit, int32_t moveTime = 0, int32_t nodesPerMs = 0) {
     Thread& th = *Threads.main();
     Search::Limits = Search::LimitsType();
     Search::Limits.nodes = nodeLimit;
+    Search::Limits.moveTime = moveTime;
+    Search::Limits.nodesPerMs = nodesPerMs;
     Time.maximumSearchTime = -1000000;  // under time management every check stops
     Search::Signals.stop = false;
     th.countdownReset = true;
@@ -414,7 +416,11 @@ int nodesUntilFirstCheck(uint64_t nodeLimit) {
 TEST_F(TimeManagementTest, CountdownPacesTheCheck) {
     ASSERT_FALSE(Threads.empty());
     Time.startTime = steadyClockMs();
-    EXPECT_EQ(nodesUntilFirstCheck(0), 4096);
+    // A deadline on the wall clock (time management, a move time) is looked
+    // at every 128 nodes; node limits and nodes as time keep 4096.
+    EXPECT_EQ(nodesUntilFirstCheck(0), 128);
+    EXPECT_EQ(nodesUntilFirstCheck(0, -1), 128);
+    EXPECT_EQ(nodesUntilFirstCheck(0, 0, 10), 4096);
     EXPECT_EQ(nodesUntilFirstCheck(1000000000), 4096);
     EXPECT_EQ(nodesUntilFirstCheck(2048 * 1024), 2048);
     EXPECT_EQ(nodesUntilFirstCheck(2000), 1);

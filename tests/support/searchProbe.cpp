@@ -17,6 +17,9 @@ SearchProbe::SearchProbe(const std::string& sfen, size_t hashMb) {
     if (!pos.set(sfen, Threads.main())) throw std::invalid_argument("refused SFEN: " + sfen);
     TT.resize(hashMb);
     commitTables();  // as "isready" does: no page faults inside a timed search
+    // Whatever wrote the tables before (a test may write entries directly),
+    // the probe starts from zero.
+    markTablesInUse();
     clear();
 }
 
