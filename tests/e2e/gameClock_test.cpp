@@ -21,11 +21,14 @@ bool isBestmove(const std::string& s) { return s.rfind("bestmove ", 0) == 0; }
 
 #ifdef E2E_ENGINE_SANITIZED
 // The checking builds shadow every byte that a clear writes, which makes a
-// clear slow and the large sizes need several times their memory.
+// clear of many threads' tables take seconds and the large sizes need several
+// times their memory.
 const std::vector<int> TableSizes = {64, 256};
-constexpr double Room = 3.0;
+const char* const ThreadsOption = "setoption name Threads value 4";
+constexpr double Room = 5.0;
 #else
 const std::vector<int> TableSizes = {64, 1024, 4096};
+const char* const ThreadsOption = nullptr;  // the default: every hardware thread
 // The aim is 20 ms; CI runs other tests on the same processors.
 constexpr double Room = 0.4;
 #endif
@@ -36,6 +39,7 @@ TEST(GameClock, FirstMovesOfTwoGamesComeWithinTheByoyomi) {
         EngineSession e(g_engine);
         e.send("usi");
         e.send("setoption name USI_Hash value " + std::to_string(mb));
+        if (ThreadsOption != nullptr) e.send(ThreadsOption);
         e.send("isready");
         ASSERT_TRUE(e.waitForPrefix("readyok", 120)) << e.transcript() << e.errors();
 

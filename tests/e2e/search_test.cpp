@@ -524,10 +524,16 @@ TEST(Commands, SafeDuringASearch) {
     // The second search was the position after 7g7f: its lines replay from there.
     std::vector<std::string> later(std::find(lines.begin(), lines.end(), best[0]) + 1, lines.end());
     checkSearchOutput(later, "startpos moves 7g7f");
-    // The timed search answered before the "readyok" that followed it.
-    const auto readyAfter = std::find(lines.rbegin(), lines.rend(), "readyok");
-    const auto secondBest = std::find(lines.rbegin(), lines.rend(), best[1]);
-    EXPECT_GT(std::distance(lines.rbegin(), secondBest), std::distance(lines.rbegin(), readyAfter));
+    // The timed search answered before the "readyok" that followed it.  The
+    // answers are told apart by their place: two searches may give one move.
+    std::vector<size_t> bestAt;
+    size_t lastReady = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isBestmove(lines[i])) bestAt.push_back(i);
+        if (lines[i] == "readyok") lastReady = i;
+    }
+    ASSERT_EQ(bestAt.size(), 3u);
+    EXPECT_LT(bestAt[1], lastReady);
 }
 
 // Evaluation files whose only content is a king-king table of random values
