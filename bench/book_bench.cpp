@@ -53,7 +53,7 @@ static void BM_BookProbe(benchmark::State& state) {
     const Position pos = startPosition();
     const std::string path = writeBook(static_cast<size_t>(state.range(0)), Book::bookKey(pos));
     Book book;
-    for (auto _ : state) benchmark::DoNotOptimize(book.probe(pos, path, false));
+    for (auto _ : state) benchmark::DoNotOptimize(book.probe(pos, path, false, readNumber("Min_Book_Score")));
     std::remove(path.c_str());
 }
 BENCHMARK(BM_BookProbe)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

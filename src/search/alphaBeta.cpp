@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "board/move.hpp"
 #include "evaluation/evaluate.hpp"
@@ -20,6 +21,11 @@ using namespace Search;
 namespace {
 
 constexpr int QuietsSearchedCapacity = 64;
+
+// Scout nodes hand no line up, so their frames carry no buffer.
+struct NoChildPvBuffer {
+    void attachTo(Stack*) {}
+};
 
 inline bool isQuiet(Move m) { return !m.isCaptureOrPawnPromotion(); }
 
@@ -42,12 +48,12 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
     Thread* const thisThread = pos.thisThread();
     const Color us = pos.turn();
 
-    Move pv[PvNode ? PlyLimit + 1 : 1];
+    std::conditional_t<PvNode, ChildPvBuffer, NoChildPvBuffer> childPv;
     Move quietsSearched[QuietsSearchedCapacity];
     int quietCount = 0;
     StateInfo st;
 
-    // Node set-up.
+    // Node set-up: the clock, the repetition verdict and the mate-distance window.
     ss->moveCount = 0;
     ss->historyScore = 0;
     const int ply = ss->ply = (ss - 1)->ply + 1;
@@ -87,7 +93,7 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
     (ss + 2)->killers[0] = (ss + 2)->killers[1] = NoMove;
     const Square prevSq = (ss - 1)->currentMove.to();
 
-    // The singular search of a move must not find the node's own entry.
+    // Table probe.  The singular search of a move must not find the node's own entry.
     const Move excludedMove = ss->excludedMove;
     const Key posKey = pos.getKey() ^ static_cast<Key>(excludedMove.value() << 1);
     bool found;
@@ -97,8 +103,9 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
                   : found  ? restoreMove(pos, tte->move16())
                            : NoMove;
 
+    // Table cut-off: a scout node trusts a stored bound of enough depth.
     if (!PvNode && found && tte->depth() >= depth && ttValue != UnknownScore &&
-        (tte->bound() & (ttValue >= beta ? LowerBound : UpperBound))) {
+        hasBound(tte->bound(), ttValue >= beta ? LowerBound : UpperBound)) {
         if (ttValue >= beta && !ttMove.isNone()) {
             if (isQuiet(ttMove)) update_stats(pos, ss, ttMove, nullptr, 0, historyBonus(depth));
             if ((ss - 1)->moveCount == 1 && isQuiet((ss - 1)->currentMove))
@@ -123,6 +130,7 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
         goto movesLoop;
     }
 
+    // Mate in one: the node's value without searching a move.
     if (!rootNode) {
         const Move mate = pos.mateMoveIn1Ply();
         if (!mate.isNone()) {
@@ -132,12 +140,13 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
         }
     }
 
+    // Static evaluation, sharpened by a stored bound on the right side.
     ss->staticEval = eval = evaluate(pos, ss);
     if (found) {
-        if (ttValue != UnknownScore && (tte->bound() & (ttValue > eval ? LowerBound : UpperBound))) eval = ttValue;
+        if (ttValue != UnknownScore && hasBound(tte->bound(), ttValue > eval ? LowerBound : UpperBound)) eval = ttValue;
     } else {
         // A null move changed nothing but the side to move.
-        if ((ss - 1)->currentMove == NullMove) ss->staticEval = eval = 40 - (ss - 1)->staticEval;
+        if ((ss - 1)->currentMove == NullMove) ss->staticEval = eval = NullMoveTempo - (ss - 1)->staticEval;
         tte->save(posKey, UnknownScore, NoBound, EvalOnlyDepth, NoMove, ss->staticEval);
     }
 
@@ -155,6 +164,7 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
     // Futility: so far above beta that no move will bring it back.
     if (!rootNode && depth <= 6 && eval - 150 * depth >= beta && eval < ClearWinScore) return eval;
 
+    // Null move: even passing keeps the score above beta.
     if (!PvNode && eval >= beta && (beta - 35 * (depth - 6) <= ss->staticEval || depth > 12)) {
         ss->currentMove = NullMove;
         ss->replyHistory = nullptr;
@@ -205,6 +215,7 @@ Score search(Position& pos, Stack* ss, Score alpha, Score beta, Depth depth, boo
         ttMove = foundAgain ? restoreMove(pos, tte->move16()) : NoMove;
     }
 
+    // The moves loop.
 movesLoop:
     const ReplyHistory* const cmh = (ss - 1)->replyHistory;
     const ReplyHistory* const fmh = (ss - 2)->replyHistory;
@@ -215,7 +226,7 @@ movesLoop:
     const bool improving = ss->staticEval >= (ss - 2)->staticEval || (ss - 2)->staticEval == UnknownScore;
     const bool singularExtensionNode = !rootNode && depth >= 8 && !ttMove.isNone() && found &&
                                        ttValue != UnknownScore && excludedMove.isNone() &&
-                                       (tte->bound() & LowerBound) && tte->depth() >= depth - 3;
+                                       hasBound(tte->bound(), LowerBound) && tte->depth() >= depth - 3;
     const Score rBeta = std::max(ttValue - 2 * depth, -MateScore);
 
     Score bestValue = -OuterBoundScore;
@@ -241,6 +252,7 @@ movesLoop:
         // The table has rows only for depths below 16.
         const bool moveCountPruning = depth < 16 && moveCount >= FutilityMoveCounts[improving][depth];
 
+        // Extensions: a safe check, or a singular table move.
         Depth extension = 0;
         if (givesCheck && !moveCountPruning && pos.seeSign(m) >= 0)
             extension = 1;
@@ -280,6 +292,9 @@ movesLoop:
         pos.doMove(m, st, ci, givesCheck);
         (ss + 1)->evalComponents.markNotComputed();
 
+        // Reductions and re-searches: a late move is first searched shallower
+        // with a null window; one that beats alpha there is searched again at
+        // full depth, and at principal nodes with the full window.
         bool doFullDepthSearch;
         if (depth >= 3 && moveCount > 1 && (!captureOrPawnPromotion || moveCountPruning)) {
             int r = Reductions[NT][improving][std::min(depth, 63)][std::min(moveCount, 63)];
@@ -308,8 +323,7 @@ movesLoop:
                                   : -search<ScoutNode>(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode, false);
 
         if (PvNode && (moveCount == 1 || (value > alpha && (rootNode || value < beta)))) {
-            (ss + 1)->pv = pv;
-            pv[0] = NoMove;
+            childPv.attachTo(ss + 1);
             value = newDepth <= 0 ? (givesCheck ? childQsearch<PrincipalNode, true>(pos, ss + 1, alpha, beta)
                                                 : childQsearch<PrincipalNode, false>(pos, ss + 1, alpha, beta))
                                   : -search<PrincipalNode>(pos, ss + 1, -beta, -alpha, newDepth, false, false);
@@ -346,6 +360,7 @@ movesLoop:
             quietsSearched[quietCount++] = m;
     }
 
+    // End of the node: the history tables learn from the result, and the table keeps it.
     if (moveCount == 0)
         // No legal move: mated, in check or not.  A singular search just failed low.
         bestValue = !excludedMove.isNone() ? alpha : matedIn(ply);

@@ -47,7 +47,7 @@ enum class Answer { Resign, Declare, Book, Search };
 // prints its line.
 bool playFromBook(Book& book, Position& pos, std::vector<RootMove>& rootMoves) {
     const auto [move, score] =
-        book.probe(pos, readOption("Book_File").currentText, static_cast<int>(readOption("Best_Book_Move")) != 0);
+        book.probe(pos, readText("Book_File"), readCheck("Best_Book_Move"), readNumber("Min_Book_Score"));
     if (move == NoMove) return false;
     const auto it = std::find(rootMoves.begin(), rootMoves.end(), move);
     if (it == rootMoves.end()) return false;
@@ -78,8 +78,8 @@ void MainThread::search() {
     const Color us = rootPosition.turn();
     Time.init(Limits, us, rootPosition.gamePly());
 
-    const int bookPly = drawBookPly(readOption("Min_Book_Ply"), readOption("Max_Book_Ply"), g_randomTimeSeed);
-    const int contempt = static_cast<int>(readOption("Contempt")) * 90 / 100;
+    const int bookPly = drawBookPly(readNumber("Min_Book_Ply"), readNumber("Max_Book_Ply"), g_randomTimeSeed);
+    const int contempt = readNumber("Contempt") * 90 / 100;
     DrawScore[us] = -contempt;
     DrawScore[oppositeColor(us)] = contempt;
 
@@ -92,7 +92,7 @@ void MainThread::search() {
         answer = Answer::Declare;
     } else {
         SYNCCOUT << "info string book_ply " << bookPly << SYNCENDL;
-        if (static_cast<int>(readOption("OwnBook")) != 0 && rootPosition.gamePly() <= bookPly &&
+        if (readCheck("OwnBook") && rootPosition.gamePly() <= bookPly &&
             playFromBook(book, rootPosition, rootMoves)) {
             answer = Answer::Book;
         } else {
@@ -123,8 +123,8 @@ void MainThread::search() {
         if (th != this) th->wait_for_search_finished();
 
     Thread* best = this;
-    if (answer == Answer::Search && !stoppedByEasyMove && static_cast<int>(readOption("MultiPV")) == 1 &&
-        Limits.depth == 0 && static_cast<int>(readOption("Skill_Level")) >= Skill::MaxLevel &&
+    if (answer == Answer::Search && !stoppedByEasyMove && readNumber("MultiPV") == 1 &&
+        Limits.depth == 0 && readNumber("Skill_Level") >= Skill::MaxLevel &&
         rootMoves[0].pv[0] != NoMove) {
         for (Thread* th : Threads)
             if (th->finishedDepth >= best->finishedDepth && th->rootMoves[0].score > best->rootMoves[0].score)

@@ -74,7 +74,7 @@ std::string takeHeldReport() {
 void Thread::search() {
     MainThread* const mainThread = Threads.main();
     const bool isMain = this == mainThread;
-    const int pvInterval = readOption("PvInterval");
+    const int pvInterval = readNumber("PvInterval");
 
     Stack stack[StackCount];
     Stack* const ss = layOutRootStack(stack);
@@ -91,8 +91,8 @@ void Thread::search() {
         mainThread->bestMoveInstability = 0.0;
     }
 
-    size_t multiPV = static_cast<size_t>(static_cast<int>(readOption("MultiPV")));
-    Skill skill(readOption("Skill_Level"));
+    size_t multiPV = static_cast<size_t>(readNumber("MultiPV"));
+    Skill skill(readNumber("Skill_Level"));
     // A weakened pick needs a few lines to choose among.
     if (skill.enabled() && multiPV < 4) multiPV = 4;
     multiPV = std::min(multiPV, rootMoves.size());

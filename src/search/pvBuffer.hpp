@@ -23,7 +23,9 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
+    // Hands the buffer, emptied, to the child's record.
     void attachTo(Search::Stack* childRecord) {
+        moves[0] = NoMove;
         child = childRecord;
         child->pv = moves;
     }

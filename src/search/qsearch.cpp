@@ -13,11 +13,6 @@ namespace {
 
 // Only an exchange that might lift the score this far above alpha is worth making.
 constexpr Score FutilityMargin = 128;
-// After a null move the side to move's evaluation is taken as this minus the
-// opponent's, saving an evaluation.
-constexpr Score NullMoveTempo = 40;
-
-constexpr bool hasBound(BoundKind stored, BoundKind wanted) { return (stored & wanted) != 0; }
 
 }  // namespace
 

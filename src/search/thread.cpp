@@ -32,9 +32,8 @@ void Thread::operator delete(void* p, size_t size) {
 // thread waiting for the search to end), and a single wake-up could reach the
 // wrong one.  Each waiter re-tests its own condition.
 
-Thread::Thread() {
+Thread::Thread(size_t index) : index(index) {
     adviseHugePages(movePairHistory, sizeof(movePairHistory));
-    index = Threads.size();
     std::unique_lock<SectionLock> lock(sectionLock);
     searching = true;
     const int error = osThread.start([](void* self) { static_cast<Thread*>(self)->idle_loop(); }, this,
@@ -114,8 +113,8 @@ void ThreadPool::exit() {
 }
 
 void ThreadPool::readUSIOptions() {
-    const size_t requested = static_cast<size_t>(std::max(1, static_cast<int>(readOption("Threads"))));
-    while (size() < requested) push_back(new Thread);
+    const size_t requested = static_cast<size_t>(std::max(1, readNumber("Threads")));
+    while (size() < requested) push_back(new Thread(size()));
     while (size() > requested) {
         delete back();
         pop_back();

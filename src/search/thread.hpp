@@ -21,8 +21,9 @@
 
 class Thread {
 public:
-    // Returns once the new thread is parked.
-    Thread();
+    // Returns once the new thread is parked.  index is the thread's place in
+    // the pool: 0 for the main thread, then 1, 2, ...
+    explicit Thread(size_t index);
     // Sets exit, wakes the thread and joins it.
     virtual ~Thread();
     Thread(const Thread&) = delete;
@@ -58,7 +59,7 @@ private:
 
 public:
     size_t pvLineIndex = 0;
-    size_t index = 0;
+    const size_t index;
     int32_t deepestPly = 0;
     int32_t timeCheckCountdown = 0;
     Position rootPosition;
@@ -80,6 +81,8 @@ public:
 
 class MainThread : public Thread {
 public:
+    MainThread() : Thread(0) {}
+
     // The game-level search: book, declaration, helpers, vote, "bestmove".
     void search() override;
 

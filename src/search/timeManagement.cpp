@@ -42,21 +42,22 @@ int64_t steadyClockMs() {
 }
 
 void TimeManagement::init(Search::LimitsType& limits, Color us, int ply) {
-    const int64_t minThinkingTime = static_cast<int>(readOption("Minimum_Thinking_Time"));
-    const int slowMover = readOption("Slow_Mover");
-    const int64_t moveOverhead = static_cast<int>(readOption("Move_Overhead"));
-    const int nodesPerMs = readOption("nodestime");
-    const bool ponder = static_cast<int>(readOption("USI_Ponder")) != 0;
+    const int64_t minThinkingTime = readNumber("Minimum_Thinking_Time");
+    const int slowMover = readNumber("Slow_Mover");
+    const int64_t moveOverhead = readNumber("Move_Overhead");
+    const int nodestime = readNumber("nodestime");
+    const bool ponder = readCheck("USI_Ponder");
 
     // Nodes as time: the budget is carried from search to search.
-    if (nodesPerMs != 0) {
-        if (nodeBudget == 0) nodeBudget = int64_t(limits.time[us]) * nodesPerMs;
+    if (nodestime != 0) {
+        if (nodeBudget == 0) nodeBudget = int64_t(limits.time[us]) * nodestime;
         limits.time[us] = saturateToInt32(nodeBudget);
-        limits.inc[us] = saturateToInt32(int64_t(limits.inc[us]) * nodesPerMs);
-        limits.nodesPerMs = nodesPerMs;
+        limits.inc[us] = saturateToInt32(int64_t(limits.inc[us]) * nodestime);
+        limits.nodesPerMs = nodestime;
     }
 
     startTime = limits.startTime.load();
+    nodesPerMs = limits.nodesPerMs;
 
     const int64_t myTime = limits.time[us];
     const int64_t myInc = limits.inc[us];
@@ -102,7 +103,7 @@ void TimeManagement::init(Search::LimitsType& limits, Color us, int ply) {
 }
 
 int32_t TimeManagement::elapsed() const {
-    if (Search::Limits.nodesPerMs != 0)
+    if (nodesPerMs != 0)
         return static_cast<int32_t>(
             std::min<uint64_t>(Threads.nodes_searched(), std::numeric_limits<int32_t>::max()));
     return saturateToInt32(steadyClockMs() - startTime);

@@ -16,11 +16,12 @@
 
 class TimeManagement {
 public:
-    // Called by the main thread at the start of every search; prints the two
-    // "info string" budget lines.  May edit limits (always Search::Limits).
+    // Called by the main thread at the start of every search with the limits
+    // of that search; prints the two "info string" budget lines.  May edit
+    // limits (nodes as time, byoyomi).
     void init(Search::LimitsType& limits, Color us, int ply);
-    // Milliseconds since the "go" (or nodes searched in "nodestime" mode),
-    // saturated to the int32 range.
+    // Milliseconds since the "go" (or nodes searched when the limits given to
+    // init count time in nodes), saturated to the int32 range.
     int32_t elapsed() const;
 
     int32_t optimum() const { return optimumSearchTime; }
@@ -30,6 +31,9 @@ public:
     // "usinewgame" zeroes the node budget.
     RelaxedValue<int64_t> nodeBudget;
     RelaxedValue<int64_t> startTime;
+    // The nodes per millisecond of the limits given to init; 0 when time is
+    // measured on the clock.
+    RelaxedValue<int32_t> nodesPerMs;
     RelaxedValue<int32_t> optimumSearchTime;
     RelaxedValue<int32_t> maximumSearchTime;
 };

@@ -23,6 +23,9 @@ enum BoundKind : uint8_t {
     ExactBound = UpperBound | LowerBound,
 };
 
+// Whether a stored bound holds the wanted side; an exact bound holds both.
+constexpr bool hasBound(BoundKind stored, BoundKind wanted) { return (stored & wanted) != 0; }
+
 // Depth of entries made from a static evaluation alone.
 constexpr int EvalOnlyDepth = -6;
 

@@ -26,7 +26,7 @@ std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
     const uint64_t nodes = Threads.nodes_searched();
     // Split so that nodes * 1000 cannot overflow.
     const uint64_t nps = e > 0 ? nodes / uint64_t(e) * 1000 + nodes % uint64_t(e) * 1000 / uint64_t(e) : 0;
-    const size_t lines = std::min(static_cast<size_t>(static_cast<int>(readOption("MultiPV"))), th->rootMoves.size());
+    const size_t lines = std::min(static_cast<size_t>(readNumber("MultiPV")), th->rootMoves.size());
 
     std::ostringstream ss;
     for (size_t i = lines; i-- > 0;) {

@@ -7,7 +7,6 @@
 
 #include "platform/regularFile.hpp"
 #include "search/searchRecords.hpp"
-#include "usi/options.hpp"
 
 uint64_t Book::ZobPiece[31][81];
 uint64_t Book::ZobHand[7][19];
@@ -143,9 +142,8 @@ void Book::binary_search(uint64_t key) {
     seekg(static_cast<std::streamoff>(lo * BookEntrySize), std::ios::beg);
 }
 
-std::pair<Move, Score> Book::probe(const Position& pos, const std::string& name, bool pickBest) {
+std::pair<Move, Score> Book::probe(const Position& pos, const std::string& name, bool pickBest, Score minScore) {
     const uint64_t key = bookKey(pos);
-    const int minScore = readOption("Min_Book_Score");
 
     const uint32_t rewrites = fileRewrites_.load(std::memory_order_relaxed);
     if (rewrites != rewritesSeen_) {

@@ -57,7 +57,8 @@ public:
     // pos at random by count (with pickBest, records of the largest count so
     // far are always taken when reached).  (NoMove, 0) when the book has
     // nothing for pos, (NoMove, 32602) when the file cannot be opened.
-    std::pair<Move, Score> probe(const Position& pos, const std::string& name, bool pickBest);
+    // Records scored below minScore are never taken.
+    std::pair<Move, Score> probe(const Position& pos, const std::string& name, bool pickBest, Score minScore);
     // A book file was replaced on disk: the next probe opens its file afresh
     // instead of reading the old file it holds open.
     static void noteFileRewritten();

@@ -28,8 +28,8 @@ constexpr size_t CsaMoveLength = 6;
 // comes back as it was.
 class BookOffDuringRun {
 public:
-    BookOffDuringRun() : saved_(readOption("OwnBook").currentText) { Options["OwnBook"] = std::string("false"); }
-    ~BookOffDuringRun() { Options["OwnBook"] = saved_; }
+    BookOffDuringRun() : saved_(readOption("OwnBook").currentText) { writeOption("OwnBook", "false"); }
+    ~BookOffDuringRun() { writeOption("OwnBook", saved_); }
     BookOffDuringRun(const BookOffDuringRun&) = delete;
     BookOffDuringRun& operator=(const BookOffDuringRun&) = delete;
 

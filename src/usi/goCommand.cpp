@@ -64,7 +64,7 @@ void go(const Position& pos, std::istringstream& ssCmd, int64_t arrivedAt) {
     std::vector<Move> searchMoves;
     readGoLimits(pos, ssCmd, limits, searchMoves);
     limits.startTime = arrivedAt;
-    applyTimeMargins(limits, pos.turn(), readOption("Byoyomi_Margin"), readOption("Inc_Margin"));
+    applyTimeMargins(limits, pos.turn(), readNumber("Byoyomi_Margin"), readNumber("Inc_Margin"));
     Search::SearchMoves = searchMoves;
 
     // The running flag must be raised after the previous search lowered it.

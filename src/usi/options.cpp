@@ -21,6 +21,30 @@ const USI::Option& readOption(const std::string& name) {
     return it == Options.end() ? missing : it->second;
 }
 
+int readNumber(const std::string& name) {
+    const USI::Option& o = readOption(name);
+    assert(o.typeName == "spin" && "not a number option");
+    return static_cast<int>(o);
+}
+
+bool readCheck(const std::string& name) {
+    const USI::Option& o = readOption(name);
+    assert(o.typeName == "check" && "not a check option");
+    return static_cast<int>(o) != 0;
+}
+
+const std::string& readText(const std::string& name) {
+    const USI::Option& o = readOption(name);
+    assert(o.typeName == "string" && "not a text option");
+    return o.currentText;
+}
+
+void writeOption(const std::string& name, const std::string& value) {
+    const auto it = Options.find(name);
+    assert(it != Options.end() && "unknown option name");
+    if (it != Options.end()) it->second = value;
+}
+
 namespace USI {
 
 namespace {

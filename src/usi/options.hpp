@@ -68,5 +68,16 @@ extern USI::OptionsMap Options;
 // programming error caught by an assertion; other builds get an empty button.
 const USI::Option& readOption(const std::string& name);
 
+// Typed reads: each asserts the option's kind, so a number is never read from
+// a check box or a text.
+int readNumber(const std::string& name);                // a "spin"
+bool readCheck(const std::string& name);                // a "check"
+const std::string& readText(const std::string& name);   // a "string"
+
+// Engine code that changes an option does it as "setoption" would (the text
+// checked, the callback run), but an unknown name is an assertion, not a new
+// option.
+void writeOption(const std::string& name, const std::string& value);
+
 // "setoption name <words> value <words>", the stream positioned after "setoption".
 void setOption(std::istringstream& ssCmd);

@@ -15,7 +15,7 @@ void startEngine() {
     Search::init();
     USI::init(Options);
     Threads.init();
-    TT.resize(static_cast<uint64_t>(static_cast<int>(readOption("USI_Hash"))));
+    TT.resize(static_cast<uint64_t>(readNumber("USI_Hash")));
 }
 
 void stopEngine() { Threads.exit(); }

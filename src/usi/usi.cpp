@@ -37,7 +37,7 @@ void identify() {
 }
 
 // Reloaded from disk every time; a failed load is not reported.
-void loadEvaluation() { Evaluater::readSynthesized(readOption("Eval_Dir").currentText); }
+void loadEvaluation() { Evaluater::readSynthesized(readText("Eval_Dir")); }
 
 // The loop's position.  A running search walks back through the records the
 // position was reached by (the oldest one lives in the position object

@@ -15,6 +15,7 @@
 #include "evaluation/evaluate.hpp"
 #include "evaluation/evaluater.hpp"
 #include "support/fifo.hpp"
+#include "support/usiOption.hpp"
 #include "usi/options.hpp"
 #include "usi/usi.hpp"
 
@@ -76,7 +77,7 @@ protected:
         std::memset(Evaluater::KPP, 0, touchedKpp);
         std::memset(Evaluater::KKP, 0, touchedKkp);
         std::memset(Evaluater::KK, 0, sizeof(Evaluater::KK));
-        Options["Eval_Dir"].currentText = readOption("Eval_Dir").defaultText;
+        setOptionTextQuietly("Eval_Dir", readOption("Eval_Dir").defaultText);
         fs::remove_all(root);
     }
 
@@ -385,7 +386,7 @@ TEST_F(EvalFiles, IsReadyLoadsFromEvalDir) {
     const std::string ev = makeDir("ev");
     fillDir(ev, 0x71, 0x72, 0x73);
     // Set the text without the callback, so only "isready" can load it.
-    Options["Eval_Dir"].currentText = ev;
+    setOptionTextQuietly("Eval_Dir", ev);
     expectLeading(0x00, 0x00, 0x00);
 
     char prog[] = "engine", cmd[] = "isready";

@@ -13,6 +13,7 @@
 #include "fuzzSupport.hpp"
 #include "search/thread.hpp"
 #include "usi/book.hpp"
+#include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
 
 namespace {
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::istringstream line(text);
         setPosition(pos, line);
         for (const bool pickBest : {false, true}) {
-            const auto [move, score] = book.probe(pos, path, pickBest);
+            const auto [move, score] = book.probe(pos, path, pickBest, readNumber("Min_Book_Score"));
             FUZZ_CHECK(book.openFileName == path);
             FUZZ_CHECK(book.entryCount == size / BookEntrySize);
             if (move.isNone()) continue;

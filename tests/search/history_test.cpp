@@ -78,7 +78,7 @@ protected:
     int32_t fromTo(Move m) const { return thread->fromToHistory[pos.turn()][m.from()][m.to()]; }
     int32_t reply(const ReplyHistory& t, Move m) const { return t[pos.movedPiece(m)][m.to()]; }
 
-    std::unique_ptr<Thread> thread{new Thread};
+    std::unique_ptr<Thread> thread{new Thread(0)};
     Position pos;
     Search::Stack stack[8] = {};
     Search::Stack* ss = nullptr;
@@ -147,7 +147,7 @@ TEST_F(UpdateStats, RewardsTheMoveAndPenalisesTheOtherQuiets) {
 }
 
 TEST(UpdateCmStats, SkipsNullTablesAndLeavesOthersAlone) {
-    std::unique_ptr<Thread> thread(new Thread);
+    std::unique_ptr<Thread> thread(new Thread(0));
     Search::Stack stack[8] = {};
     Search::Stack* ss = stack + 5;
     ReplyHistory& two = thread->movePairHistory[BlackGold][10];
@@ -159,7 +159,7 @@ TEST(UpdateCmStats, SkipsNullTablesAndLeavesOthersAlone) {
 }
 
 TEST(UpdateStatsDrops, DropOriginsAreEightyOneToEightySeven) {
-    std::unique_ptr<Thread> thread(new Thread);
+    std::unique_ptr<Thread> thread(new Thread(0));
     Position pos;
     ASSERT_TRUE(pos.set(sfenOf({{"5i", "K"}, {"5a", "k"}}, "b", "RBGSNLP"), thread.get()));
     Search::Stack stack[8] = {};

@@ -30,7 +30,7 @@ protected:
 std::vector<size_t> g_destroyed;
 
 struct RecordingThread : Thread {
-    explicit RecordingThread(size_t i) { index = i; }
+    explicit RecordingThread(size_t i) : Thread(i) {}
     ~RecordingThread() override { g_destroyed.push_back(index); }
 };
 
@@ -91,6 +91,7 @@ TEST_F(Pool, NodesSearchedSumsEveryThread) {
 }
 
 struct CountingThread : Thread {
+    CountingThread() : Thread(0) {}
     void search() override {
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -121,6 +122,7 @@ TEST(Thread, ResumeWakesAParkedThreadOnlyToParkAgain) {
 
 // A search that waits for a flag the way the main thread waits for "stop".
 struct WaitingThread : Thread {
+    WaitingThread() : Thread(0) {}
     void search() override { wait(go); }
     std::atomic<bool> go{false};
 };

@@ -13,6 +13,7 @@
 #include "search/thread.hpp"
 #include "search/timeManagement.hpp"
 #include "support/capture.hpp"
+#include "support/usiOption.hpp"
 #include "usi/options.hpp"
 
 namespace {
@@ -75,22 +76,25 @@ protected:
     void SetUp() override {
         savedBudget_ = Time.nodeBudget;
         savedLimits_ = Search::Limits;
+        savedNodesPerMs_ = Time.nodesPerMs;
         Time.nodeBudget = 0;
+        Time.nodesPerMs = 0;
         Search::Limits = Search::LimitsType();
         Search::Signals.stop = false;
     }
     void TearDown() override {
         for (const char* name : {"Minimum_Thinking_Time", "Slow_Mover", "Move_Overhead", "nodestime", "USI_Ponder"})
-            Options[name] = Options[name].defaultText;
+            restoreOptionDefault(name);
         Time.nodeBudget = savedBudget_;
         Search::Limits = savedLimits_;
+        Time.nodesPerMs = savedNodesPerMs_;
         Search::Signals.stop = false;
         for (Thread* th : Threads) th->rootPosition.setNodesSearched(0);
     }
 
     static void setOptionValue(const std::string& name, const std::string& value) {
-        Options[name] = value;
-        ASSERT_EQ(Options[name].currentText, value) << name;
+        setOptionLine("name " + name + " value " + value);
+        ASSERT_EQ(readOption(name).currentText, value) << name;
     }
     static void apply(const Settings& s, int nodestime = 0) {
         setOptionValue("Minimum_Thinking_Time", std::to_string(s.minT));
@@ -126,6 +130,7 @@ protected:
 
 private:
     int64_t savedBudget_ = 0;
+    int32_t savedNodesPerMs_ = 0;
     Search::LimitsType savedLimits_;
 };
 
@@ -312,7 +317,7 @@ TEST_F(TimeManagementTest, Elapsed) {
     EXPECT_LT(Time.elapsed(), 60000);
     EXPECT_GE(Time.elapsed(), 0);
 
-    Search::Limits.nodesPerMs = 100;
+    Time.nodesPerMs = 100;
     for (const uint64_t nodes : {uint64_t(0), uint64_t(123456), uint64_t(Int32Max), uint64_t(1) << 31,
                                  (uint64_t(1) << 32) - 1, uint64_t(1) << 32, ~uint64_t(0)}) {
         setNodesSearched(nodes);
@@ -365,6 +370,7 @@ TEST_F(TimeManagementTest, CheckTimeStops) {
         limits.infinite = c.infinite;
         limits.ponder = c.ponder;
         limits.nodesPerMs = c.nodesPerMs;
+        Time.nodesPerMs = c.nodesPerMs;
         Time.startTime = steadyClockMs() - c.elapsedMs;
         Time.maximumSearchTime = c.maximumSearchTime;
         setNodesSearched(c.nodesSearched);

@@ -37,7 +37,9 @@ class PvInfo : public ::testing::Test {
 protected:
     void SetUp() override {
         savedLimits_ = Search::Limits;
+        savedNodesPerMs_ = Time.nodesPerMs;
         Search::Limits.nodesPerMs = 1;
+        Time.nodesPerMs = 1;
         th_ = Threads.main();
         ASSERT_TRUE(th_->rootPosition.set(DefaultStartPositionSFEN, th_));
         savedRootMoves_ = th_->rootMoves;
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override {
         Search::Limits = savedLimits_;
+        Time.nodesPerMs = savedNodesPerMs_;
         th_->rootMoves = savedRootMoves_;
         th_->pvLineIndex = 0;
         th_->deepestPly = 0;
@@ -83,6 +86,7 @@ protected:
 
 private:
     Search::LimitsType savedLimits_;
+    int32_t savedNodesPerMs_ = 0;
     std::vector<Search::RootMove> savedRootMoves_;
 };
 

@@ -12,6 +12,7 @@
 #include "board/position.hpp"
 #include "support/fifo.hpp"
 #include "support/positionFrom.hpp"
+#include "support/usiOption.hpp"
 #include "usi/book.hpp"
 #include "usi/options.hpp"
 
@@ -211,7 +212,7 @@ protected:
         book_.rng.seed(20240601);
     }
     void TearDown() override {
-        Options["Min_Book_Score"] = savedMinScore_;
+        setOptionLine("name Min_Book_Score value " + savedMinScore_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -223,8 +224,14 @@ protected:
     }
 
     void setMinScore(const std::string& v) {
-        Options["Min_Book_Score"] = v;
+        setOptionLine("name Min_Book_Score value " + v);
         ASSERT_EQ(readOption("Min_Book_Score").currentText, v);
+    }
+
+    // Probes the start position the way the game driver does, with the
+    // "Min_Book_Score" option's value.
+    std::pair<Move, Score> probeStart(const std::string& path, bool pickBest) {
+        return book_.probe(start_, path, pickBest, readNumber("Min_Book_Score"));
     }
 
     // How often each move word (0 for NoMove) came back over n probes, and the scores seen per move.
@@ -232,7 +239,7 @@ protected:
                                   std::map<uint32_t, Score>* scores = nullptr) {
         std::map<uint32_t, int> seen;
         for (int i = 0; i < n; ++i) {
-            const auto [m, s] = book_.probe(start_, path, pickBest);
+            const auto [m, s] = probeStart(path, pickBest);
             ++seen[m.value()];
             if (scores) (*scores)[m.value()] = s;
         }
@@ -352,7 +359,7 @@ TEST_F(BookProbe, LowerBoundFindsTheKeyAnywhereInTheFile) {
                 const uint32_t expected = own == 0 ? 0 : own == 1 ? W7g7f : W2g2f;
                 // Twice: the second probe follows one that may have read to the end of the file.
                 for (int round = 0; round < 2; ++round) {
-                    const auto [m, s] = book_.probe(start_, path, true);
+                    const auto [m, s] = probeStart(path, true);
                     ASSERT_EQ(m.value(), expected) << "n " << n << " below " << below << " own " << own;
                     EXPECT_EQ(s, 0);
                 }
@@ -367,10 +374,10 @@ TEST_F(BookProbe, SwitchesFilesByName) {
     const std::string a = write("a.bin", bytesOf({{key_, P7g7f, 1, 11}}));
     const std::string b = write("b.bin", bytesOf({{key_, P2g2f, 1, 22}, {key_ + 1, P5g5f, 1, 0}}));
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(book_.probe(start_, a, false), std::make_pair(Move(W7g7f), Score(11)));
+        EXPECT_EQ(probeStart(a, false), std::make_pair(Move(W7g7f), Score(11)));
         EXPECT_EQ(book_.openFileName, a);
         EXPECT_EQ(book_.entryCount, 1u);
-        EXPECT_EQ(book_.probe(start_, b, false), std::make_pair(Move(W2g2f), Score(22)));
+        EXPECT_EQ(probeStart(b, false), std::make_pair(Move(W2g2f), Score(22)));
         EXPECT_EQ(book_.entryCount, 2u);
     }
 }
@@ -378,24 +385,24 @@ TEST_F(BookProbe, SwitchesFilesByName) {
 TEST_F(BookProbe, MissingAndEmptyFiles) {
     setMinScore("-180");
     // Nothing open and no name: nothing is found, nothing is opened.
-    EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
+    EXPECT_EQ(probeStart("", false), std::make_pair(NoMove, Score(0)));
 
     const std::string missing = (dir_ / "later.bin").string();
-    EXPECT_EQ(book_.probe(start_, missing, false), std::make_pair(NoMove, Score(32602)));
+    EXPECT_EQ(probeStart(missing, false), std::make_pair(NoMove, Score(32602)));
     EXPECT_EQ(book_.openFileName, "");
     // Every probe tries again, so a file that appears is used.
     write("later.bin", bytesOf({{key_, P7g7f, 2, 5}}));
-    EXPECT_EQ(book_.probe(start_, missing, false), std::make_pair(Move(W7g7f), Score(5)));
+    EXPECT_EQ(probeStart(missing, false), std::make_pair(Move(W7g7f), Score(5)));
 
     const std::string empty = write("empty.bin", "");
-    EXPECT_EQ(book_.probe(start_, empty, false), std::make_pair(NoMove, Score(0)));
+    EXPECT_EQ(probeStart(empty, false), std::make_pair(NoMove, Score(0)));
     EXPECT_EQ(book_.openFileName, empty);
     EXPECT_EQ(book_.entryCount, 0u);
 
     // A failed open after a good one leaves nothing open.
-    EXPECT_EQ(book_.probe(start_, missing + ".gone", false), std::make_pair(NoMove, Score(32602)));
+    EXPECT_EQ(probeStart(missing + ".gone", false), std::make_pair(NoMove, Score(32602)));
     EXPECT_EQ(book_.entryCount, 0u);
-    EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
+    EXPECT_EQ(probeStart("", false), std::make_pair(NoMove, Score(0)));
 }
 
 // Only regular files are books.  A FIFO would block the open until a writer
@@ -409,12 +416,12 @@ TEST_F(BookProbe, FifoAndDirectoryCountAsMissing) {
     fs::create_directory(folder);
     for (const std::string& name : {fifo, folder}) {
         std::pair<Move, Score> result(Move(1), 0);
-        EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { result = book_.probe(start_, name, false); })) << name;
+        EXPECT_TRUE(finishesWithin(10.0, fifo, [&] { result = probeStart(name, false); })) << name;
         EXPECT_EQ(result, std::make_pair(NoMove, Score(32602))) << name;
         EXPECT_EQ(book_.openFileName, "") << name;
     }
     const std::string good = write("good.bin", bytesOf({{key_, P7g7f, 2, 5}}));
-    EXPECT_EQ(book_.probe(start_, good, false), std::make_pair(Move(W7g7f), Score(5)));
+    EXPECT_EQ(probeStart(good, false), std::make_pair(Move(W7g7f), Score(5)));
 }
 
 TEST_F(BookProbe, TrailingPartialRecordIsNeverRead) {
@@ -422,7 +429,7 @@ TEST_F(BookProbe, TrailingPartialRecordIsNeverRead) {
     const std::string partial = bytesOf(Rec{key_, P2g2f, 60000, 0}).substr(0, 15);
     // Only a partial record of the key: nothing.
     std::string path = write("p0.bin", partial);
-    EXPECT_EQ(book_.probe(start_, path, true), std::make_pair(NoMove, Score(0)));
+    EXPECT_EQ(probeStart(path, true), std::make_pair(NoMove, Score(0)));
     EXPECT_EQ(book_.entryCount, 0u);
     for (const int fillers : {0, 1, 2, 5}) {
         std::vector<Rec> recs;
@@ -464,7 +471,7 @@ TEST_F(BookProbe, DamagedRecordsAreSkipped) {
         // The damaged record alone gives nothing.
         const std::string alone = write(std::to_string(file++) + ".bin", bytesOf(c.bad));
         for (const bool pickBest : {false, true})
-            EXPECT_EQ(book_.probe(start_, alone, pickBest), std::make_pair(NoMove, Score(0))) << c.what;
+            EXPECT_EQ(probeStart(alone, pickBest), std::make_pair(NoMove, Score(0))) << c.what;
     }
     // Only zero counts ahead of a good record, with pickBest: the good one is still taken.
     const std::string zeros = write("zeros.bin", bytesOf({{key_, P2g2f, 0, 0}, {key_, P5g5f, 0, 0}, {key_, P7g7f, 2, 1}}));
@@ -474,20 +481,20 @@ TEST_F(BookProbe, DamagedRecordsAreSkipped) {
 TEST_F(BookProbe, ReplacedFileIsReopenedOnceNoted) {
     setMinScore("-180");
     const std::string path = write("book.bin", bytesOf({{key_, P7g7f, 1, 11}}));
-    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W7g7f), Score(11)));
+    EXPECT_EQ(probeStart(path, false), std::make_pair(Move(W7g7f), Score(11)));
     // Replaced the way the book maker does it: a new file renamed over the
     // old one, which the open stream goes on reading until told.
     const std::string fresh = write("fresh.bin", bytesOf({{key_ - 1, P5g5f, 1, 0}, {key_, P2g2f, 1, 22}}));
     fs::rename(fresh, path);
     Book::noteFileRewritten();
-    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+    EXPECT_EQ(probeStart(path, false), std::make_pair(Move(W2g2f), Score(22)));
     EXPECT_EQ(book_.entryCount, 2u);
     // Only once: later probes keep the file open.
-    EXPECT_EQ(book_.probe(start_, path, false), std::make_pair(Move(W2g2f), Score(22)));
+    EXPECT_EQ(probeStart(path, false), std::make_pair(Move(W2g2f), Score(22)));
 
     // With no book named, nothing is read from the file held before.
     Book::noteFileRewritten();
-    EXPECT_EQ(book_.probe(start_, "", false), std::make_pair(NoMove, Score(0)));
+    EXPECT_EQ(probeStart("", false), std::make_pair(NoMove, Score(0)));
 }
 
 TEST(BookOpenDeathTest, UnreadableSizeEndsTheProcess) {
@@ -503,7 +510,7 @@ TEST(BookOpenDeathTest, UnreadableSizeEndsTheProcess) {
     EXPECT_EXIT(
         {
             Book book;
-            book.probe(positionFrom(StartSfen), name, false);
+            book.probe(positionFrom(StartSfen), name, false, readNumber("Min_Book_Score"));
         },
         ::testing::ExitedWithCode(1), "Failed to open book file /proc/self/status\n");
 }
