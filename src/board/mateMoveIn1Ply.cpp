@@ -7,6 +7,7 @@
 // tested, so that attacks through its origin are seen.
 
 #include <cassert>
+#include <tuple>
 
 #include "board/mateTests.hpp"
 #include "board/position.hpp"
@@ -202,129 +203,106 @@ Move Position::mateMoveIn1PlyByBoardMove() {
     auto silverBanned = [](Square t) { return silverAttack(US, t); };
     auto nothingBanned = [](Square) { return Bitboard(); };
 
-    for (Bitboard from = bbOf(Dragon, US); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = dragonAttack(f, occupiedBB()) & nextToKing;
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Dragon, targetGroup(to, false, true, dragonBanned)); !m.isNone()) return m;
-    }
+    // Every piece on `from` in square order, lifted with the target groups
+    // that groupsOf gives for its square; one whose groups are all empty is
+    // not lifted.  NoType takes the piece type from the board.
+    // Inlined into each use: as a call per piece kind it costs a sixth more.
+    auto tryPieces = [&](Bitboard from, PieceType pt, auto groupsOf) __attribute__((always_inline)) -> Move {
+        while (from.isAny()) {
+            const Square f = from.pop();
+            const auto groups = groupsOf(f);
+            const bool any = std::apply([](const auto&... g) { return (g.targets | ...).isAny(); }, groups);
+            if (!any) continue;
+            const PieceType mover = pt != NoType ? pt : pieceToPieceType(piece(f));
+            const Move m = std::apply([&](const auto&... g) { return liftAndTry(f, mover, g...); }, groups);
+            if (!m.isNone()) return m;
+        }
+        return NoMove;
+    };
+    const Bitboard occupied = occupiedBB();
+    Move m;
+
+    if (!(m = tryPieces(bbOf(Dragon, US), Dragon, [&](Square f) {
+              return std::make_tuple(targetGroup(dragonAttack(f, occupied) & nextToKing, false, true, dragonBanned));
+          })).isNone())
+        return m;
 
     // A rook starting in the zone, or ending there, is tried promoted only.
-    for (Bitboard from = bbOf(Rook, US) & Zone; from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing;
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Rook, targetGroup(to, true, true, dragonBanned)); !m.isNone()) return m;
-    }
-    for (Bitboard from = bbOf(Rook, US).andNot(Zone); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = rookAttack(f, occupiedBB()) & nextToKing & (orthogonal | Zone);
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Rook,
-                                      targetGroup(to & Zone, true, true, dragonBanned),
-                                      targetGroup(to.andNot(Zone), false, true, rookBanned));
-            !m.isNone())
-            return m;
-    }
+    if (!(m = tryPieces(bbOf(Rook, US) & Zone, Rook, [&](Square f) {
+              return std::make_tuple(targetGroup(rookAttack(f, occupied) & nextToKing, true, true, dragonBanned));
+          })).isNone())
+        return m;
+    if (!(m = tryPieces(bbOf(Rook, US).andNot(Zone), Rook, [&](Square f) {
+              const Bitboard to = rookAttack(f, occupied) & nextToKing & (orthogonal | Zone);
+              return std::make_tuple(targetGroup(to & Zone, true, true, dragonBanned),
+                                     targetGroup(to.andNot(Zone), false, true, rookBanned));
+          })).isNone())
+        return m;
 
-    for (Bitboard from = bbOf(Horse, US); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = horseAttack(f, occupiedBB()) & nextToKing;
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Horse, targetGroup(to, false, true, horseBanned)); !m.isNone()) return m;
-    }
+    if (!(m = tryPieces(bbOf(Horse, US), Horse, [&](Square f) {
+              return std::make_tuple(targetGroup(horseAttack(f, occupied) & nextToKing, false, true, horseBanned));
+          })).isNone())
+        return m;
 
-    for (Bitboard from = bbOf(Bishop, US) & Zone; from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing;
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Bishop, targetGroup(to, true, true, horseBanned)); !m.isNone()) return m;
-    }
-    for (Bitboard from = bbOf(Bishop, US).andNot(Zone); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = bishopAttack(f, occupiedBB()) & nextToKing & (diagonal | Zone);
-        if (to.isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Bishop,
-                                      targetGroup(to & Zone, true, true, horseBanned),
-                                      targetGroup(to.andNot(Zone), false, true, bishopBanned));
-            !m.isNone())
-            return m;
-    }
+    if (!(m = tryPieces(bbOf(Bishop, US) & Zone, Bishop, [&](Square f) {
+              return std::make_tuple(targetGroup(bishopAttack(f, occupied) & nextToKing, true, true, horseBanned));
+          })).isNone())
+        return m;
+    if (!(m = tryPieces(bbOf(Bishop, US).andNot(Zone), Bishop, [&](Square f) {
+              const Bitboard to = bishopAttack(f, occupied) & nextToKing & (diagonal | Zone);
+              return std::make_tuple(targetGroup(to & Zone, true, true, horseBanned),
+                                     targetGroup(to.andNot(Zone), false, true, bishopBanned));
+          })).isNone())
+        return m;
 
     // Gold movers of every kind together, in square order.
-    for (Bitboard from = GoldCheckTable[US][k] & goldMovers & colorBitboards[US]; from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = goldChecks & goldAttack(US, f) & nextToKing;
-        if (to.isEmpty()) continue;
-        const PieceType pt = pieceToPieceType(piece(f));
-        if (const Move m = liftAndTry(f, pt, targetGroup(to, false, true, goldBanned)); !m.isNone()) return m;
-    }
+    if (!(m = tryPieces(GoldCheckTable[US][k] & goldMovers & colorBitboards[US], NoType, [&](Square f) {
+              return std::make_tuple(targetGroup(goldChecks & goldAttack(US, f) & nextToKing, false, true, goldBanned));
+          })).isNone())
+        return m;
 
     // Silvers: those in the zone, those far from it, those on the rank just outside.
-    {
-        const Bitboard silvers = SilverCheckTable[US][k] & bbOf(Silver, US);
-        const Bitboard farFromZone = InFrontMask[Them][relativeRank(US, Rank4)];
-        // Unpromoted from the zone only onto the two squares behind the king.
-        const Bitboard behindKing = silverChecks.andNot(InFrontMask[Them][makeRank(k)]);
-        for (Bitboard from = silvers & Zone; from.isAny();) {
-            const Square f = from.pop();
-            const Bitboard to = silverAttack(US, f) & nextToKing;
-            const Bitboard promoting = to & goldChecks, plain = to & behindKing;
-            if ((promoting | plain).isEmpty()) continue;
-            if (const Move m = liftAndTry(f, Silver,
-                                          targetGroup(promoting, true, true, goldBanned),
-                                          targetGroup(plain, false, true, silverBanned));
-                !m.isNone())
-                return m;
-        }
-        for (Bitboard from = silvers & farFromZone; from.isAny();) {
-            const Square f = from.pop();
-            const Bitboard to = silverAttack(US, f) & nextToKing & silverChecks;
-            if (to.isEmpty()) continue;
-            if (const Move m = liftAndTry(f, Silver, targetGroup(to, false, true, silverBanned)); !m.isNone()) return m;
-        }
-        for (Bitboard from = silvers.andNot(Zone | farFromZone); from.isAny();) {
-            const Square f = from.pop();
-            const Bitboard to = silverAttack(US, f) & nextToKing;
-            const Bitboard promoting = to & goldChecks & Zone, plain = to & silverChecks;
-            if ((promoting | plain).isEmpty()) continue;
-            if (const Move m = liftAndTry(f, Silver,
-                                          targetGroup(promoting, true, true, goldBanned),
-                                          targetGroup(plain, false, true, silverBanned));
-                !m.isNone())
-                return m;
-        }
-    }
+    const Bitboard silvers = SilverCheckTable[US][k] & bbOf(Silver, US);
+    const Bitboard farFromZone = InFrontMask[Them][relativeRank(US, Rank4)];
+    // Unpromoted from the zone only onto the two squares behind the king.
+    const Bitboard behindKing = silverChecks.andNot(InFrontMask[Them][makeRank(k)]);
+    if (!(m = tryPieces(silvers & Zone, Silver, [&](Square f) {
+              const Bitboard to = silverAttack(US, f) & nextToKing;
+              return std::make_tuple(targetGroup(to & goldChecks, true, true, goldBanned),
+                                     targetGroup(to & behindKing, false, true, silverBanned));
+          })).isNone())
+        return m;
+    if (!(m = tryPieces(silvers & farFromZone, Silver, [&](Square f) {
+              return std::make_tuple(
+                  targetGroup(silverAttack(US, f) & nextToKing & silverChecks, false, true, silverBanned));
+          })).isNone())
+        return m;
+    if (!(m = tryPieces(silvers.andNot(Zone | farFromZone), Silver, [&](Square f) {
+              const Bitboard to = silverAttack(US, f) & nextToKing;
+              return std::make_tuple(targetGroup(to & goldChecks & Zone, true, true, goldBanned),
+                                     targetGroup(to & silverChecks, false, true, silverBanned));
+          })).isNone())
+        return m;
 
     // Knights: promoted next to the king (defended), or a plain jump check that needs no defender.
-    for (Bitboard from = KnightCheckTable[US][k] & bbOf(Knight, US); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = knightAttack(US, f).andNot(colorBitboards[US]);
-        const Bitboard promoting = to & goldChecks & Zone, plain = to & knightAttack(Them, k);
-        if ((promoting | plain).isEmpty()) continue;
-        if (const Move m = liftAndTry(f, Knight,
-                                      targetGroup(promoting, true, true, goldBanned),
-                                      targetGroup(plain, false, false, nothingBanned));
-            !m.isNone())
-            return m;
-    }
+    if (!(m = tryPieces(KnightCheckTable[US][k] & bbOf(Knight, US), Knight, [&](Square f) {
+              const Bitboard to = knightAttack(US, f).andNot(colorBitboards[US]);
+              return std::make_tuple(targetGroup(to & goldChecks & Zone, true, true, goldBanned),
+                                     targetGroup(to & knightAttack(Them, k), false, false, nothingBanned));
+          })).isNone())
+        return m;
 
     // Lances: promoted next to the king, or unpromoted onto the square in front
     // of it when that square lies below our second rank.
     const Square front = k - forwardDelta(US);
     auto lanceBanned = [front](Square) { return lanceAttackToEdge(US, front); };
-    for (Bitboard from = LanceCheckTable[US][k] & bbOf(Lance, US); from.isAny();) {
-        const Square f = from.pop();
-        const Bitboard to = lanceAttack(US, f, occupiedBB()) & nextToKing;
-        const Bitboard promoting = to & goldChecks & Zone;
-        const bool plain = to.andIsAny(pawnAttack(Them, k) & InFrontMask[Them][relativeRank(US, Rank2)]);
-        if (promoting.isEmpty() && !plain) continue;
-        if (const Move m = liftAndTry(f, Lance,
-                                      targetGroup(promoting, true, true, goldBanned),
-                                      targetGroup(plain ? SetMaskBB[front] : Bitboard(), false, true, lanceBanned));
-            !m.isNone())
-            return m;
-    }
+    if (!(m = tryPieces(LanceCheckTable[US][k] & bbOf(Lance, US), Lance, [&](Square f) {
+              const Bitboard to = lanceAttack(US, f, occupied) & nextToKing;
+              const bool plain = to.andIsAny(pawnAttack(Them, k) & InFrontMask[Them][relativeRank(US, Rank2)]);
+              return std::make_tuple(targetGroup(to & goldChecks & Zone, true, true, goldBanned),
+                                     targetGroup(plain ? SetMaskBB[front] : Bitboard(), false, true, lanceBanned));
+          })).isNone())
+        return m;
 
     // Pawns: none of ours can check a king on our last two ranks.
     if (kingRank > Rank7) return NoMove;
