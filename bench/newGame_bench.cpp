@@ -4,27 +4,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 
 #include "search/searchReset.hpp"
 #include "search/thread.hpp"
 #include "search/tt.hpp"
-#include "usi/options.hpp"
+#include "support/usiOption.hpp"
 
 namespace {
 
-void setOptionValue(const std::string& name, long value) {
-    std::istringstream ss("name " + name + " value " + std::to_string(value));
-    setOption(ss);
-}
-
 // A fresh table and fresh threads, as right after start-up.
 void freshTables(long threads, long mb) {
-    setOptionValue("Threads", 1);
-    setOptionValue("USI_Hash", 1);
-    setOptionValue("USI_Hash", mb);
-    setOptionValue("Threads", threads);
+    setOptionLine("name Threads value 1");
+    setOptionLine("name USI_Hash value 1");
+    setOptionLine("name USI_Hash value " + std::to_string(mb));
+    setOptionLine("name Threads value " + std::to_string(threads));
 }
 
 // Arguments: threads, table MiB, 0 for the first game or 1 for a later one.

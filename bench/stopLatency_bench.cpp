@@ -14,17 +14,12 @@
 #include "board/position.hpp"
 #include "search/searchReset.hpp"
 #include "search/thread.hpp"
+#include "support/usiOption.hpp"
 #include "usi/goCommand.hpp"
-#include "usi/options.hpp"
 #include "usi/positionCommand.hpp"
 #include "usi/searchControl.hpp"
 
 namespace {
-
-void setOptionValue(const std::string& name, long value) {
-    std::istringstream ss("name " + name + " value " + std::to_string(value));
-    setOption(ss);
-}
 
 // Discards the search's lines and keeps the time of the last write: the
 // "bestmove" line is the last one a search writes.
@@ -48,8 +43,8 @@ private:
 
 // Argument: threads.  Each search runs 100 ms before "stop".
 void BM_StopToBestmove(benchmark::State& state) {
-    setOptionValue("USI_Hash", 64);
-    setOptionValue("Threads", state.range(0));
+    setOptionLine("name USI_Hash value 64");
+    setOptionLine("name Threads value " + std::to_string(state.range(0)));
     Position pos;
     std::istringstream positionText(
         "startpos moves 7g7f 3c3d 2g2f 4c4d 2f2e 2b3c 3i4h 8b4b 5i6h 5a6b 6h7h 6b7b 5g5f 7b8b 4i5h 7a7b");
@@ -74,7 +69,7 @@ void BM_StopToBestmove(benchmark::State& state) {
     }
     std::cout.rdbuf(console);
     state.counters["slowest_ms"] = slowest * 1000;
-    setOptionValue("Threads", 1);
+    setOptionLine("name Threads value 1");
 }
 BENCHMARK(BM_StopToBestmove)->Arg(1)->Arg(4)->Arg(8)->ArgName("threads")->Iterations(20)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
