@@ -219,8 +219,9 @@ void Thread::search() {
         const auto it = std::find(rootMoves.begin(), rootMoves.end(), chosen);
         if (chosen != NoMove && it != rootMoves.end() && it != rootMoves.begin()) {
             std::swap(rootMoves[0], *it);
-            // The played line now comes first.
-            holdReport(rootPosition, lastDepth, -OuterBoundScore, OuterBoundScore);
+            // The played line now comes first, also when it has dropped out
+            // of the lines searched since it was chosen.
+            if (lastDepth > 0) HeldReport = playedLineToUSI(rootPosition, lastDepth, skill.bestScore);
         }
     }
 }

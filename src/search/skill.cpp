@@ -30,6 +30,7 @@ Move Skill::pick_best(const std::vector<Search::RootMove>& rootMoves, size_t mul
         if (value > maxScore) {
             maxScore = value;
             best = rootMoves[i].pv[0];
+            bestScore = rootMoves[i].score;
         }
     }
     return best;

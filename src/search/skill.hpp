@@ -21,11 +21,12 @@ public:
     bool timeToPick(Depth depth) const { return depth == level + 1; }
 
     // rootMoves sorted best first, multiPV lines searched; stores and returns
-    // the chosen move.
+    // the chosen move, and stores its score.
     Move pick_best(const std::vector<Search::RootMove>& rootMoves, size_t multiPV);
 
     int level;
     Move best = NoMove;
+    Score bestScore = -OuterBoundScore;  // best's score when it was chosen
 
     // Xorshift state kept for the whole run; 0 until the first pick seeds it
     // from the steady clock.

@@ -1,5 +1,6 @@
 #include "search/thread.hpp"
 
+#include <cassert>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -57,12 +58,17 @@ Thread::~Thread() {
 
 void Thread::idle_loop() {
     WinProcGroup::bindThisThread(index);
+    std::unique_lock<SectionLock> lock(sectionLock);
     for (;;) {
-        std::unique_lock<SectionLock> lock(sectionLock);
-        searching = false;
-        wakeCondition.notify_all();  // whoever waits for this thread to park
-        wakeCondition.wait(lock, [this] { return searching || exit; });
+        // A request that came while the last search was ending is taken at
+        // once: parking here would wipe it out.
+        if (!requested) {
+            searching = false;
+            wakeCondition.notify_all();  // whoever waits for this thread to park
+            wakeCondition.wait(lock, [this] { return requested || exit; });
+        }
         if (exit) return;
+        requested = false;
         const std::function<void(Thread&)>* const job = task;
         task = nullptr;
         lock.unlock();
@@ -70,13 +76,17 @@ void Thread::idle_loop() {
             (*job)(*this);
         else
             search();
+        lock.lock();
     }
 }
 
 void Thread::start_searching(bool resume) {
     {
         std::lock_guard<SectionLock> lock(sectionLock);
-        if (!resume) searching = true;
+        if (!resume) {
+            assert(!requested);
+            requested = searching = true;
+        }
     }
     wakeCondition.notify_all();
 }
@@ -84,8 +94,9 @@ void Thread::start_searching(bool resume) {
 void Thread::start_task(const std::function<void(Thread&)>& job) {
     {
         std::lock_guard<SectionLock> lock(sectionLock);
+        assert(!requested);
         task = &job;
-        searching = true;
+        requested = searching = true;
     }
     wakeCondition.notify_all();
 }
@@ -127,6 +138,8 @@ uint64_t ThreadPool::nodes_searched() const {
     return nodes;
 }
 
+// Returns only once every thread has run the task, so no thread keeps a
+// pointer to it.
 void ThreadPool::runOnEveryThread(const std::function<void(Thread&)>& task) {
     for (Thread* th : *this) th->start_task(task);
     for (Thread* th : *this) th->wait_for_search_finished();

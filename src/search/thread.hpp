@@ -46,16 +46,23 @@ public:
     // Blocks until the flag is true, re-tested at every wake-up.
     void wait(std::atomic<bool>& condition);
     // Runs the task on this thread instead of a search; wait for it with
-    // wait_for_search_finished.  The task must outlive that wait.
+    // wait_for_search_finished.  The task must outlive that wait.  Handed to
+    // a thread that is still ending a search, it runs once that search has
+    // returned.
     void start_task(const std::function<void(Thread&)>& task);
 
 private:
     NativeThread osThread;
     SectionLock sectionLock;
     std::condition_variable_any wakeCondition;
-    bool exit = false;       // under sectionLock
-    bool searching = false;  // under sectionLock
-    const std::function<void(Thread&)>* task = nullptr;  // under sectionLock
+    // All under sectionLock.  searching: a search or task is requested or
+    // running.  requested: one is requested and not yet taken; it survives
+    // the end of the search that was running when it came.  task: the
+    // requested task, null for a search; cleared when taken.
+    bool exit = false;
+    bool searching = false;
+    bool requested = false;
+    const std::function<void(Thread&)>* task = nullptr;
 
 public:
     size_t pvLineIndex = 0;

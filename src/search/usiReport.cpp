@@ -19,7 +19,11 @@ std::string scoreToUSI(Score v) {
     return "mate " + std::to_string(v > 0 ? plies : -plies);
 }
 
-std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
+namespace {
+
+// playedValue, when given, makes line 1 the move played: it always shows,
+// at the report's depth.
+std::string reportText(Position& pos, Depth depth, Score alpha, Score beta, const Score* playedValue) {
     const Thread* th = pos.thisThread();
     // One more than the elapsed time, so the report never shows 0.
     const int64_t e = int64_t(Time.elapsed()) + 1;
@@ -35,9 +39,17 @@ std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
         // still holds the start value; it shows its last completed one, or
         // nothing when it never had one.
         const bool updated = i <= th->pvLineIndex && rm.score != -OuterBoundScore;
-        if (!updated && (depth == 1 || rm.lastIterationScore == -OuterBoundScore)) continue;
-        const Depth d = updated ? depth : depth - 1;
-        const Score v = updated ? rm.score : rm.lastIterationScore;
+        const bool played = i == 0 && playedValue != nullptr;
+        Depth d = updated ? depth : depth - 1;
+        Score v = updated ? rm.score : rm.lastIterationScore;
+        if (played) {
+            // A weakened pick made some depths ago may have had no value
+            // since: it shows the one it was chosen with.
+            d = depth;
+            if (v == -OuterBoundScore) v = *playedValue;
+        } else if (!updated && (depth == 1 || rm.lastIterationScore == -OuterBoundScore)) {
+            continue;
+        }
 
         if (ss.tellp() > 0) ss << "\n";
         ss << "info depth " << d << " seldepth " << th->deepestPly << " multipv " << i + 1 << " score "
@@ -49,4 +61,14 @@ std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
         for (const Move m : rm.pv) ss << " " << m.toUSI();
     }
     return ss.str();
+}
+
+}  // namespace
+
+std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta) {
+    return reportText(pos, depth, alpha, beta, nullptr);
+}
+
+std::string playedLineToUSI(Position& pos, Depth depth, Score chosenWith) {
+    return reportText(pos, depth, -OuterBoundScore, OuterBoundScore, &chosenWith);
 }

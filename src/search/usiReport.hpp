@@ -19,3 +19,8 @@ std::string scoreToUSI(Score v);
 // against alpha and beta; a line without a value of this iteration shows the
 // previous depth and its value there, or is left out.
 std::string pvInfoToUSI(Position& pos, Depth depth, Score alpha, Score beta);
+
+// The report after a weakened pick has put the move played first: as
+// pvInfoToUSI over the whole window, but line 1 always shows, at the given
+// depth, with the value the move was chosen with when it has had none since.
+std::string playedLineToUSI(Position& pos, Depth depth, Score chosenWith);

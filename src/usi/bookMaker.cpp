@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/position.hpp"
+#include "board/score.hpp"
 #include "board/stateInfo.hpp"
 #include "platform/regularFile.hpp"
 #include "search/nyugyoku.hpp"
@@ -52,9 +53,9 @@ std::optional<Score> searchedScore(Position& pos, Move m, std::deque<StateInfo>&
     std::optional<Score> score;
     const std::vector<Search::RootMove>& replies = mainThread->rootMoves;
     if (replies.empty() || replies[0].pv[0] == NoMove)
-        score = MateScore - 1;
+        score = mateIn(1);
     else if (nyugyoku(pos))
-        score = -(MateScore - 1);
+        score = -mateIn(1);
     else if (replies[0].score != -OuterBoundScore)
         score = -replies[0].score;
     pos.undoMove(m);

@@ -38,6 +38,12 @@ void stopOrPonderhit(const std::string& command, int64_t arrivedAt) {
         raiseStop();
         return;
     }
+    // A "ponderhit" to a search that does not ponder, or a second one, would
+    // add the time since "go" to the move time once more: on a byoyomi clock,
+    // a loss on time.  Only this thread writes the ponder flag, and while it
+    // is set only this thread raises the stop: the first "ponderhit" either
+    // cleared the flag or, after a deferred stop, raised the stop.
+    if (Limits.ponder == 0 || Signals.stop) return;
     // The move time restarts from here.  Extended before the ponder flag
     // falls, so the time check never sees the old move time on a search that
     // has already run longer than it.
@@ -58,6 +64,10 @@ void stopOrPonderhit(const std::string& command, int64_t arrivedAt) {
 
 bool searchRunning() { return Search::Running; }
 
+void waitUntilParked() {
+    for (Thread* th : Threads) th->wait_for_search_finished();
+}
+
 namespace {
 
 void stopUnboundedSearch() {
@@ -76,7 +86,7 @@ void finishSearch() {
         stopUnboundedSearch();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Threads.main()->wait_for_search_finished();
+    waitUntilParked();
 }
 
 }  // namespace USI

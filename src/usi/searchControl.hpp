@@ -15,11 +15,17 @@ void raiseStop();
 
 // "stop", "ponderhit", "gameover" and "quit" while a search may run.  A
 // "ponderhit" restarts a move time from the moment its line arrived on the
-// steady clock (ms), or from now when that is not given.
+// steady clock (ms), or from now when that is not given; it changes nothing
+// but for a pondering search that nothing has stopped or hit yet.
 void stopOrPonderhit(const std::string& command, int64_t arrivedAt = -1);
 
 // Whether a search started by "go" may still read the shared tables.
 bool searchRunning();
+
+// Waits until every search thread is parked.  A search that no longer reads
+// the tables may still be writing its "bestmove" (to a GUI slow to read),
+// and its thread takes no task before it parks.
+void waitUntilParked();
 
 // For "go" and the commands that free, resize or rewrite what a search uses:
 // stops a search that only "stop" would end (infinite, pondering, or with a

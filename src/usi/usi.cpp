@@ -114,10 +114,13 @@ void loop(int argc, char* argv[]) {
             finishSearch();
             go(pos, ssCmd, arrivedAt);
         } else if (token == "isready") {
-            // During a search the tables it reads stay as they are.  The GUI
-            // waits for "readyok" before it starts a clock, so the memory of
-            // the tables is committed now rather than in the first move.
+            // During a search the tables it reads stay as they are: "readyok"
+            // at once.  A search that has ended is waited for while it writes
+            // its "bestmove" (which comes before "readyok" all the same).  The
+            // GUI waits for "readyok" before it starts a clock, so the memory
+            // of the tables is committed now rather than in the first move.
             if (!searchRunning()) {
+                waitUntilParked();
                 loadEvaluation();
                 Search::commitTables();
             }

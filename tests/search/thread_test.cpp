@@ -275,6 +275,71 @@ TEST_F(StartThinking, SecondStartWaitsForTheRunningSearch) {
     EXPECT_TRUE(returned);
 }
 
+// A search held open until released, as a main thread is while it writes a
+// "bestmove" to a GUI that is slow to read.
+struct HeldSearch : MainThread {
+    void search() override {
+        entered = true;
+        wait(release);
+        ++searches;
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> searches{0};
+};
+
+// A task handed to a thread that is still in its search runs exactly once,
+// after that search: the thread's return to its idle loop must not wipe the
+// request out, and the pool's call must not return before it ran (the task
+// is a temporary of the caller).  Then a search runs as a search again.
+TEST_F(Pool, TaskForAThreadStillEndingItsSearchRunsOnceAfterIt) {
+    setOptionLine("name Threads value 2");
+    Thread* const original = Threads[0];
+    auto* held = new HeldSearch;
+    Threads[0] = held;
+
+    for (int round = 0; round < 50; ++round) {
+        held->entered = false;
+        held->release = false;
+        held->start_searching();
+        while (!held->entered) std::this_thread::yield();
+
+        std::atomic<int> ranOnMain{0}, ranOnHelper{0}, ranBeforeTheSearchEnded{0};
+        std::atomic<bool> returned{false};
+        std::thread caller([&] {
+            Threads.runOnEveryThread([&](Thread& th) {
+                if (&th == held) {
+                    if (held->searches.load() != round + 1) ++ranBeforeTheSearchEnded;
+                    ++ranOnMain;
+                } else {
+                    ++ranOnHelper;
+                }
+            });
+            returned = true;
+        });
+        // Vary the moment of the release against the hand-over.
+        for (int spin = 0; spin < (round * 13) % 200; ++spin) std::this_thread::yield();
+        if (round % 2 == 0) std::this_thread::sleep_for(2ms);
+        EXPECT_FALSE(returned) << "round " << round;
+        held->release = true;
+        held->start_searching(true);
+        caller.join();
+        EXPECT_EQ(ranOnMain, 1) << "round " << round;
+        EXPECT_EQ(ranOnHelper, 1) << "round " << round;
+        EXPECT_EQ(ranBeforeTheSearchEnded, 0) << "round " << round;
+        EXPECT_EQ(held->searches, round + 1) << "round " << round;
+    }
+
+    // Nothing of the tasks is left over: the next start is a search.
+    held->release = true;
+    held->start_searching();
+    held->wait_for_search_finished();
+    EXPECT_EQ(held->searches, 51);
+
+    delete held;
+    Threads[0] = original;
+}
+
 // Every helper's iteration loop compares the main thread's depth with a
 // "depth" limit while the main thread advances it.  The read must be free of
 // data races (the thread sanitizer build checks it) and must follow the main

@@ -122,4 +122,42 @@ TEST(Ponderhit, MoveTimeGrowsByTheTimeSinceTheCurrentGo) {
     Signals.deferredStop = false;
 }
 
+// Only the first "ponderhit" of a pondering search does anything.  To a
+// search that does not ponder, or once more, it would add the time since
+// "go" to the move time again and keep the engine thinking past its byoyomi.
+TEST(Ponderhit, StrayOnesChangeNothing) {
+    const Search::LimitsType saved = Limits;
+    const struct {
+        const char* what;
+        bool ponder, deferred;
+        int hitsBefore;
+    } cases[] = {
+        {"a search that does not ponder", false, false, 0},
+        {"a second ponderhit to a search that goes on", true, false, 1},
+        {"a second ponderhit after a deferred stop", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        Limits = Search::LimitsType();
+        Limits.ponder = c.ponder ? 1 : 0;
+        Limits.moveTime = 1000;
+        Limits.startTime = steadyClockMs() - 2000;
+        Signals.stop = false;
+        Signals.deferredStop = c.deferred;
+        for (int i = 0; i < c.hitsBefore; ++i) USI::stopOrPonderhit("ponderhit");
+        const int32_t moveTime = Limits.moveTime;
+        const bool stopped = Signals.stop;
+        USI::stopOrPonderhit("ponderhit");
+        EXPECT_EQ(Limits.moveTime, moveTime) << c.what;
+        EXPECT_EQ(Signals.stop, stopped) << c.what;
+        EXPECT_EQ(Signals.stop, c.deferred) << c.what;
+        EXPECT_EQ(Limits.ponder, c.deferred ? 1 : 0) << c.what;
+        if (c.hitsBefore > 0) {
+            EXPECT_GE(moveTime, 3000) << c.what << ": the first one restarted the move time";
+        }
+    }
+    Limits = saved;
+    Signals.stop = false;
+    Signals.deferredStop = false;
+}
+
 }  // namespace
