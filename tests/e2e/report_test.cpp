@@ -269,6 +269,54 @@ TEST(LastReport, WeakenedPlayShowsThePlayedLine) {
     }
 }
 
+// The weakened pick is made early in the search; by its end the picked move
+// may have left the lines searched, yet the last report must still be its
+// line, at the final depth.  The pick draws from a generator seeded by the
+// clock, so a fault shows in some searches only: each case plays games on,
+// feeding every answer back as a GUI would, for many searches.
+TEST(LastReport, WeakenedGamesShowThePlayedLine) {
+    struct Case {
+        std::vector<std::string> setup;
+        std::string go;
+        int depth;  // the depth of the last report; 0: the deepest reported
+        int games, plies;
+    };
+    const Case cases[] = {
+        {Deterministic, "depth 8", 8, 3, 40},
+        {{"setoption name Threads value 4"}, "btime 0 wtime 0 byoyomi 300", 0, 2, 25},
+    };
+    for (const Case& c : cases) {
+        EngineSession e(g_engine);
+        for (const auto& s : c.setup) e.send(s);
+        e.send("setoption name Skill_Level value 2");
+        e.send("isready");
+        ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
+        int searches = 0;
+        for (int game = 0; game < c.games; ++game) {
+            std::string position = MiddleGame;
+            e.send("usinewgame");
+            for (int ply = 0; ply < c.plies; ++ply) {
+                const size_t from = e.lines().size();
+                e.send("position " + position + "\ngo " + c.go);
+                ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+                std::vector<std::string> search;
+                for (size_t i = from; i < e.lines().size(); ++i) search.push_back(e.lines()[i].text);
+                const std::string best = bestmoveOf(search);
+                if (best == "resign" || best == "win") break;
+                ++searches;
+                const std::string what = c.go + ", game " + std::to_string(game) + ", after " + position;
+                expectLastReportIsPlayed(search, c.depth, what);
+                position += " " + best;
+            }
+            e.send("gameover lose");
+        }
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        // Games cut short by a resignation would hide a fault among too few.
+        EXPECT_GE(searches, c.games * c.plies / 2) << c.go;
+    }
+}
+
 // ---- No mate where there is none ----
 
 // Searches stopped at once, before or just after their first root move had

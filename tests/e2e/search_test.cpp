@@ -384,6 +384,55 @@ TEST(Timing, PonderhitAnswersWithinTheByoyomi) {
     EXPECT_EQ(e.waitExit(30), 0) << e.errors();
 }
 
+// A "ponderhit" that reaches a search which is not pondering changes nothing:
+// one after a plain "go", or a second one to a ponder search, must not hand
+// the search the time since "go" once more.  The answer is timed from "go",
+// or from the first "ponderhit" of a ponder search, where its byoyomi starts
+// again.  The stray "ponderhit"s come late, so that time added would show
+// past the room left for a loaded machine.
+TEST(Timing, StrayPonderhitAddsNoTime) {
+#ifdef E2E_ENGINE_SANITIZED
+    constexpr double Room = 1.25;  // the checking builds search and stop slower
+#else
+    constexpr double Room = 0.75;
+#endif
+    struct Case {
+        std::string go;
+        std::vector<double> ponderhits;  // seconds after "go"
+        double limit;                    // the move time or byoyomi, in seconds
+    };
+    const Case cases[] = {
+        {"btime 0 wtime 0 byoyomi 2000", {1.5}, 2.0},
+        {"movetime 2000", {1.5}, 2.0},
+        {"ponder btime 0 wtime 0 byoyomi 1000", {2.0, 2.05}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        const bool pondering = startsWith(c.go, "ponder");
+        EngineSession e(g_engine);
+        e.send("setoption name Threads value 2");
+        e.send("isready");
+        ASSERT_TRUE(e.waitForPrefix("readyok", 30)) << e.transcript() << e.errors();
+        e.send("usinewgame\nposition " + MiddleGame + "\ngo " + c.go);
+        const auto sent = Clock::now();
+        auto from = sent;
+        for (size_t i = 0; i < c.ponderhits.size(); ++i) {
+            e.collect(c.ponderhits[i] - secondsBetween(sent, Clock::now()));
+            // Still searching, or the "ponderhit" would test nothing.
+            ASSERT_TRUE(matching(e.texts(), isBestmove).empty()) << e.transcript() << e.errors();
+            if (pondering && i == 0) from = Clock::now();
+            e.send("ponderhit");
+        }
+        ASSERT_TRUE(e.waitFor(isBestmove, 30)) << e.transcript() << e.errors();
+        const double took = secondsBetween(from, e.lines().back().at);
+        EXPECT_GE(took, c.limit - 0.1);
+        EXPECT_LE(took, c.limit + Room);
+        e.send("quit");
+        EXPECT_EQ(e.waitExit(30), 0) << e.errors();
+        checkSearchOutput(e.texts(), MiddleGame);
+    }
+}
+
 // A "ponderhit" sent right after "go" may be read before the search has set
 // its time budget; the byoyomi still counts from the "go" of this search, not
 // from an earlier clock start (a fresh engine has none), so the answer comes
