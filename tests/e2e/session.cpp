@@ -8,7 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 
 EngineSession::EngineSession(const std::string& program, const std::vector<std::string>& args) {
     const SpawnedProcess child = spawnProcess(program, args);
@@ -43,6 +52,108 @@ void EngineSession::send(const std::string& line) {
 void EngineSession::closeInput() {
     if (in_ >= 0) close(in_);
     in_ = -1;
+}
+
+int EngineSession::setOutputCapacity(int bytes) {
+#ifdef F_SETPIPE_SZ
+    if (out_ < 0 || fcntl(out_, F_SETPIPE_SZ, bytes) < 0) return -1;
+    return fcntl(out_, F_GETPIPE_SZ);
+#else
+    (void)bytes;
+    return -1;
+#endif
+}
+
+int EngineSession::unreadOutput() const {
+    int n = 0;
+    if (out_ < 0 || ioctl(out_, FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
+namespace {
+
+struct ThreadState {
+    char state = '?';              // as in /proc: 'S' sleeps, 'R' runs or may run, ...
+    long long voluntary = 0;       // times it went to sleep
+    long long nonvoluntary = 0;    // times it was switched out while it could run
+    bool writingOutput = false;    // asleep in a write to its standard output
+    bool operator==(const ThreadState& o) const {
+        return state == o.state && voluntary == o.voluntary && nonvoluntary == o.nonvoluntary &&
+               writingOutput == o.writingOutput;
+    }
+};
+
+// The threads of a process by id; empty once it has exited.  Threads that
+// have ended and not yet been reaped are left out.
+std::map<int, ThreadState> threadStates(pid_t pid) {
+    std::map<int, ThreadState> threads;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return threads;
+    bool leaderGone = false;
+    while (const dirent* entry = readdir(d)) {
+        if (entry->d_name[0] == '.') continue;
+        const int tid = std::atoi(entry->d_name);
+        ThreadState t;
+        std::ifstream status(dir + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            std::istringstream words(line);
+            std::string key, value;
+            words >> key >> value;
+            if (key == "State:" && !value.empty()) t.state = value[0];
+            else if (key == "voluntary_ctxt_switches:") t.voluntary = std::atoll(value.c_str());
+            else if (key == "nonvoluntary_ctxt_switches:") t.nonvoluntary = std::atoll(value.c_str());
+        }
+        if (t.state == 'Z' || t.state == 'X' || t.state == '?') {
+            leaderGone = leaderGone || tid == pid;
+            continue;
+        }
+        if (t.state == 'S') {
+            // "<number> <arguments in hex>...", or "running".
+            std::ifstream syscall(dir + entry->d_name + "/syscall");
+            long number = -1;
+            std::string fd;
+            if (syscall >> number >> fd)
+                t.writingOutput = (number == SYS_write || number == SYS_writev) && std::strtol(fd.c_str(), nullptr, 16) == 1;
+        }
+        threads[tid] = t;
+    }
+    closedir(d);
+    if (leaderGone) threads.clear();
+    return threads;
+}
+
+}  // namespace
+
+bool EngineSession::waitUntilSettled(double seconds, double interval) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    auto before = threadStates(pid_);
+    int unread = unreadOutput();
+    while (!before.empty() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(step);
+        const auto after = threadStates(pid_);
+        const int unreadAfter = unreadOutput();
+        bool settled = unreadAfter == unread && after.size() == before.size();
+        bool allAsleep = true, blockedOnOutput = false;
+        for (const auto& [tid, now] : after) {
+            const auto then = before.find(tid);
+            if (then == before.end()) {
+                settled = false;
+                break;
+            }
+            const bool slept = now.state == 'S' && now == then->second;
+            // Ran throughout: it never waited in between (it may have been switched out).
+            const bool ran = now.state == 'R' && then->second.state == 'R' && now.voluntary == then->second.voluntary;
+            settled = settled && (slept || ran);
+            allAsleep = allAsleep && slept;
+            blockedOnOutput = blockedOnOutput || (slept && now.writingOutput);
+        }
+        if (settled && (allAsleep || blockedOnOutput)) return true;
+        before = after;
+        unread = unreadAfter;
+    }
+    return false;
 }
 
 bool EngineSession::pump(Clock::time_point deadline, const std::function<bool(const std::string&)>& pred,
@@ -133,6 +244,8 @@ int EngineSession::waitExit(double seconds) {
     exited_ = true;
     return -2;
 }
+
+int EngineSession::exitSignal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 
 std::vector<std::string> EngineSession::texts() const {
     std::vector<std::string> t;

@@ -32,9 +32,28 @@ public:
     // Reads whatever arrives during the given time.
     void collect(double seconds);
     void closeInput();
+
+    // Linux: asks for a capacity of the pipe the engine writes its standard
+    // output to (the kernel rounds it up to whole pages) and returns the
+    // capacity the pipe has, -1 when it could not be set.  A small pipe that
+    // the session leaves unread plays a GUI that is slow to read: the
+    // engine's writes block once it is full.
+    int setOutputCapacity(int bytes);
+    // The bytes of standard output the engine has written and the session
+    // has not read yet (-1 once the output has ended).
+    int unreadOutput() const;
+    // Linux: waits, without reading the output, until the engine has been
+    // at rest for `interval` seconds: it wrote nothing, and each thread slept
+    // throughout or ran throughout without waiting, while either every thread
+    // slept or one slept in a write to the full output pipe (so the output
+    // cannot move on until the session reads it or sends a command).  False
+    // when the time runs out or the engine has exited.
+    bool waitUntilSettled(double seconds, double interval = 0.01);
     // Waits for the engine to exit, reading the rest of its output: its exit
     // status, -1 when a signal ended it, -2 when it had to be killed.
     int waitExit(double seconds);
+    // After waitExit: the signal that ended the engine, 0 when it exited.
+    int exitSignal() const;
 
     const std::vector<Line>& lines() const { return lines_; }
     std::vector<std::string> texts() const;
