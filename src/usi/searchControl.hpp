@@ -23,8 +23,8 @@ void stopOrPonderhit(const std::string& command, int64_t arrivedAt = -1);
 bool searchRunning();
 
 // Waits until every search thread is parked.  A search that no longer reads
-// the tables may still be writing its "bestmove" (to a GUI slow to read),
-// and its thread takes no task before it parks.
+// the tables may still be writing its "bestmove" (to a GUI slow to read);
+// what rewrites or backs the tables waits for that write to end.
 void waitUntilParked();
 
 // For "go" and the commands that free, resize or rewrite what a search uses:
