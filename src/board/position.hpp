@@ -166,8 +166,10 @@ public:
 
     // Whether a move word from an untrusted source (table, killers, text) is
     // pseudo-legal here.  Words with fields out of range are refused.  With
-    // checkPawnDrop the two-pawn and pawn-drop-mate rules are tested too.
-    bool moveIsPseudoLegal(Move move, bool checkPawnDrop = false) const;
+    // checkPawnDrop the two-pawn and pawn-drop-mate rules are tested too; every
+    // word from outside the board code needs them, since a table entry may
+    // belong to another position.
+    bool moveIsPseudoLegal(Move move, bool checkPawnDrop) const;
 
     // Whether a pseudo-legal move leaves our king unattacked; `pinned` is our
     // pinned set.  The flags let a caller that knows the move is no drop, or

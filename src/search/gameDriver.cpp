@@ -134,7 +134,12 @@ void MainThread::search() {
             SYNCCOUT << pvInfoToUSI(best->rootPosition, best->finishedDepth, -OuterBoundScore, OuterBoundScore)
                      << SYNCENDL;
     } else {
-        lastBestScore = rootMoves[0].score;
+        // A weakened pick whose line has no value at the final depth is known
+        // by the score it was chosen with: the no-value fill-in would cut the
+        // next search's time plan to its floor.
+        const Score played = rootMoves[0].score;
+        const bool noValue = answer == Answer::Search && played == -OuterBoundScore;
+        lastBestScore = noValue && weakenedPickScore != UnknownScore ? weakenedPickScore : played;
     }
 
     // The last lines of the played search, when the report interval held

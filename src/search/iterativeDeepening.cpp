@@ -89,6 +89,7 @@ void Thread::search() {
         mainThread->sawFailLow = false;
         mainThread->stoppedByEasyMove = false;
         mainThread->bestMoveInstability = 0.0;
+        mainThread->weakenedPickScore = UnknownScore;
     }
 
     size_t multiPV = static_cast<size_t>(readNumber("MultiPV"));
@@ -217,6 +218,7 @@ void Thread::search() {
     if (skill.enabled()) {
         const Move chosen = skill.best != NoMove ? skill.best : skill.pick_best(rootMoves, multiPV);
         const auto it = std::find(rootMoves.begin(), rootMoves.end(), chosen);
+        if (chosen != NoMove && it != rootMoves.end()) mainThread->weakenedPickScore = skill.bestScore;
         if (chosen != NoMove && it != rootMoves.end() && it != rootMoves.begin()) {
             std::swap(rootMoves[0], *it);
             // The played line now comes first, also when it has dropped out

@@ -42,7 +42,7 @@ MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Search::Stack* ss)
     const Square prevSq = (ss - 1)->currentMove.to();
     counterMove = pos.thisThread()->counterMoveTable[pos.piece(prevSq)][prevSq];
     phase = pos.inCheck() ? EvasionTTMove : MainTTMove;
-    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, false))
+    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, true))
         ttMove = tt;
     else
         ++phase;
@@ -60,7 +60,7 @@ MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Square recapture) 
     } else {
         phase = QuiesceTTMove;
     }
-    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, false))
+    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, true))
         ttMove = tt;
     else
         ++phase;
@@ -68,7 +68,7 @@ MovePicker::MovePicker(const Position& pos, Move tt, Depth d, Square recapture) 
 
 MovePicker::MovePicker(const Position& pos, Move tt, Score th) : position(pos), threshold(th) {
     assert(!pos.inCheck());
-    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, false) && tt.isCaptureOrPawnPromotion() && pos.see(tt) > th) {
+    if (!tt.isNone() && pos.moveIsPseudoLegal(tt, true) && tt.isCaptureOrPawnPromotion() && pos.see(tt) > th) {
         ttMove = tt;
         phase = ProbCutTTMove;
     } else {

@@ -97,6 +97,9 @@ public:
     bool sawFailLow = false;
     double bestMoveInstability = 0.0;
     Score lastBestScore = 0;
+    // The score the last search's weakened pick was chosen with; UnknownScore
+    // when it made none.
+    Score weakenedPickScore = UnknownScore;
 };
 
 struct ThreadPool : public std::vector<Thread*> {

@@ -147,7 +147,8 @@ constexpr Score scoreFromTT(Score v, int ply) {
 }
 
 // A stored 16-bit move completed with the moved and captured types from the
-// board.  Only a candidate: its users test it with moveIsPseudoLegal and
+// board.  Only a candidate, perhaps from another position's entry: its users
+// test it with moveIsPseudoLegal (pawn rules included) and
 // pseudoLegalMoveIsLegal before playing it.
 Move restoreMove(const Position& pos, uint16_t move16);
 

@@ -8,7 +8,11 @@
 
 #include "board/generateMoves.hpp"
 #include "board/position.hpp"
+#include "search/movePicker.hpp"
+#include "search/searchRecords.hpp"
+#include "search/thread.hpp"
 #include "search/tt.hpp"
+#include "support/boardText.hpp"
 #include "support/positionFrom.hpp"
 #include "usi/positionCommand.hpp"
 
@@ -232,19 +236,72 @@ TEST(TTMove, ForeignWordsAreRefusedByTheLegalityTests) {
         static_cast<uint16_t>(NullMove.value()),
     };
     auto accepted = [&pos](Move m) {
-        return pos.moveIsPseudoLegal(m) && pos.pseudoLegalMoveIsLegal<false, false>(m, pos.pinnedBB());
+        return pos.moveIsPseudoLegal(m, true) && pos.pseudoLegalMoveIsLegal<false, false>(m, pos.pinnedBB());
     };
     for (uint16_t w : words) EXPECT_FALSE(accepted(restoreMove(pos, w))) << w;
     EXPECT_EQ(restoreMove(pos, static_cast<uint16_t>(makeDropMove(Gold, 40).value() | 0x8000)), NoMove);
-    // Every 16-bit word: what passes is a legal move of the position, or a
-    // pawn drop that only the two-pawn rule (not tested here) forbids.
+    // Every 16-bit word: what passes is a legal move of the position (a pawn
+    // drop onto a file with our pawn included: the pawn rules are tested).
     ExtMove list[MoveListCapacity];
     const ExtMove* const end = generateMoves<AllLegal>(list, pos);
     for (uint32_t w = 0; w < 0x10000; ++w) {
         const Move m = restoreMove(pos, static_cast<uint16_t>(w));
         if (!accepted(m)) continue;
         const bool listed = std::any_of(static_cast<const ExtMove*>(list), end, [m](const ExtMove& e) { return e.move == m; });
-        EXPECT_TRUE(listed || (m.isDrop() && m.droppedType() == Pawn)) << m.toUSI() << " " << w;
+        EXPECT_TRUE(listed) << m.toUSI() << " " << w;
+    }
+}
+
+// An entry of another position (matched on 16 key bits, or written by another
+// thread) may hold a pawn drop that passes every test but the pawn rules.
+// Neither picker nor principal variation may hand it on: the search would
+// play a second pawn on a file, or score a pawn-drop mate that is no mate.
+TEST(TTMove, ForeignPawnDropIsNeverPickedNorShown) {
+    struct Case { const char* what; const char* sfen; const char* drop; };
+    // White to move plays 9c9d; the entry of the position after it holds the drop.
+    const Case cases[] = {
+        {"a second pawn on file 3", "4k4/9/p8/9/6P2/9/9/9/4K4 w P 1", "P*3d"},
+        // Gold on 1c guards the pawn, the lance on 2i takes 2a and 2b.
+        {"a pawn drop that mates", "8k/9/p7G/9/9/9/9/9/4K2L1 w P 1", "P*1b"},
+    };
+    TT.resize(1);
+    for (const Case& c : cases) {
+        TT.clear();
+        Position pos;
+        ASSERT_TRUE(pos.set(c.sfen, Threads.main())) << c.what;
+        const Move root = usiToMove(pos, "9c9d");
+        ASSERT_FALSE(root.isNone()) << c.what;
+        StateInfo st;
+        pos.doMove(root, st);
+        const Move drop = usiMove(pos, c.drop);
+        ASSERT_TRUE(pos.moveIsPseudoLegal(drop, false)) << c.what;  // only the pawn rules refuse it
+        ASSERT_FALSE(pos.moveIsPseudoLegal(drop, true)) << c.what;
+        bool found;
+        TT.probe(pos.getKey(), found)->save(pos.getKey(), 0, ExactBound, 5, drop, 0);
+        const Move ttMove = restoreMove(pos, TT.probe(pos.getKey(), found)->move16());
+        ASSERT_TRUE(found) << c.what;
+        ASSERT_EQ(ttMove, drop) << c.what;
+
+        auto returns = [&](MovePicker& mp) {
+            for (Move m; !(m = mp.nextMove()).isNone();)
+                if (m == drop) return true;
+            return false;
+        };
+        Search::Stack stack[8] = {};
+        MovePicker main(pos, ttMove, 3, stack + 5);
+        MovePicker quiescence(pos, ttMove, 0, root.to());
+        MovePicker probCut(pos, ttMove, Score(-1000));
+        EXPECT_FALSE(returns(main)) << c.what;
+        EXPECT_FALSE(returns(quiescence)) << c.what;
+        EXPECT_FALSE(returns(probCut)) << c.what;
+
+        pos.undoMove(root);
+        Search::RootMove rm(root);
+        rm.extractPVFromTT(pos);
+        ASSERT_FALSE(rm.pv.empty()) << c.what;
+        EXPECT_EQ(rm.pv.back().toUSI(), "9c9d") << c.what;  // ends before the drop
+        EXPECT_EQ(rm.pv.size(), 1u) << c.what;
+        EXPECT_FALSE(rm.extract_ponder_from_tt(pos)) << c.what;
     }
 }
 
