@@ -9,6 +9,10 @@ the clocks, "gameover", "quit"), with pondering ("go ponder", then
 - every bestmove is a legal move of the position: a third engine process, the
   referee, replays the game with the move appended, and its "key" must change
   (the "position" command stops silently at an illegal move);
+- with --check-lines, also every move of every "pv" line and every ponder
+  move, pondered searches included: the referee replays the searched position
+  with the line, and with the line short of its last move, and the two keys
+  must differ (the replay stops at the first illegal move of the line);
 - no move takes longer than the clock allows plus a tolerance;
 - every "go" gets exactly one "bestmove", and the engines print nothing but
   protocol lines on standard output and nothing at all on standard error;
@@ -64,6 +68,8 @@ class Engine:
         self.gos = 0
         self.bestmoves = 0
         self.pondering = None  # the ponder move of a running "go ponder"
+        self.searched = []  # the moves of the position of the running search
+        self.pv_lines = []  # its "info ... pv" lines so far
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
 
@@ -101,6 +107,8 @@ class Engine:
         self.transcript.append("< " + line[:200])
         if line.startswith("bestmove "):
             self.bestmoves += 1
+        if line.startswith("info ") and " pv " in line:
+            self.pv_lines.append(line)
         if not (line == "" or line.startswith(PROTOCOL_PREFIXES) or (allow and allow(line))):
             self.fail("unexpected output line %r" % line)
         return arrived, line
@@ -163,6 +171,18 @@ class Referee:
         if not line.isdigit():
             self.engine.fail("key reply %r" % line)
         return line
+
+    def check_lines(self, engine, bestmove_line):
+        """Fails unless every pv line and the bestmove with its ponder move of
+        the search that just answered are legal from its position."""
+        lines = [l.split(" pv ", 1)[1].split() for l in engine.pv_lines]
+        engine.pv_lines = []
+        words = bestmove_line.split()
+        if len(words) >= 2 and words[1] not in ("resign", "win"):
+            lines.append(words[1:2] + (words[3:4] if len(words) >= 4 and words[2] == "ponder" else []))
+        for line in {tuple(l) for l in lines if l}:
+            if self.key(engine.searched + list(line)) == self.key(engine.searched + list(line[:-1])):
+                engine.fail("illegal move in %r after: %s" % (" ".join(line), " ".join(engine.searched)))
 
 
 class Clock:
@@ -236,11 +256,14 @@ def play_game(number, engines, referee, args, stats, rng):
                 where += ", ponderhit"
             else:
                 e.send("stop")
-                e.wait_for("bestmove ", args.tolerance / 1000 + 10)
+                _, stopped = e.wait_for("bestmove ", args.tolerance / 1000 + 10)
+                if args.check_lines:
+                    referee.check_lines(e, stopped)
                 stats.ponder_stops += 1
             e.pondering = None
         if started is None:
             e.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
+            e.searched = list(moves)
             started = e.send("go " + clock.go_args())
         arrived, line = e.wait_for("bestmove ", (allowed + args.tolerance) / 1000 + 10)
         elapsed = int((arrived - started) * 1000)
@@ -248,6 +271,8 @@ def play_game(number, engines, referee, args, stats, rng):
         if elapsed > allowed + args.tolerance:
             e.fail("%s: move took %d ms, allowed %d ms + %d ms tolerance" % (where, elapsed, allowed, args.tolerance))
         clock.spend(side, elapsed)
+        if args.check_lines:
+            referee.check_lines(e, line)
 
         words = line.split()
         move = words[1] if len(words) > 1 else ""
@@ -269,7 +294,8 @@ def play_game(number, engines, referee, args, stats, rng):
             result = ("draw", "ply cap")
         elif ponder and len(words) >= 4 and words[2] == "ponder":
             e.pondering = words[3]
-            e.send("position startpos moves " + " ".join(moves + [words[3]]))
+            e.searched = moves + [words[3]]
+            e.send("position startpos moves " + " ".join(e.searched))
             e.send("go ponder " + clock.go_args())
 
     winner, reason = result
@@ -278,7 +304,9 @@ def play_game(number, engines, referee, args, stats, rng):
         e.send("gameover " + ("draw" if winner == "draw" else "win" if winner == colour else "lose"))
         if e.pondering is not None:
             # "gameover" ends a ponder search like "stop": its one bestmove follows.
-            e.wait_for("bestmove ", args.tolerance / 1000 + 10)
+            _, stopped = e.wait_for("bestmove ", args.tolerance / 1000 + 10)
+            if args.check_lines:
+                referee.check_lines(e, stopped)
             e.pondering = None
     stats.games += 1
     stats.results["%s (%s)" % (winner, reason)] += 1
@@ -299,6 +327,7 @@ def main():
     parser.add_argument("--tolerance", type=int, default=300, help="ms a move may exceed its allowed time")
     parser.add_argument("--option", action="append", default=[], help="extra option NAME=VALUE for both engines")
     parser.add_argument("--no-openings", dest="openings", action="store_false")
+    parser.add_argument("--check-lines", action="store_true", help="referee every pv line and ponder move too")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--json", help="also write the figures to this file")
