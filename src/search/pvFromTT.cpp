@@ -21,7 +21,8 @@ void RootMove::extractPVFromTT(Position& pos) {
         const TranspositionEntry* tte = TT.probe(pos.getKey(), found);
         if (!found) break;
         const Move next = restoreMove(pos, tte->move16());
-        if (!pos.moveIsPseudoLegal(next, true) || !pos.pseudoLegalMoveIsLegal<false, false>(next, pos.pinnedBB())) break;
+        if (!pos.moveIsPseudoLegal(next, true) || !pos.pseudoLegalMoveIsLegal<false, false>(next, pos.pinnedBB()))
+            break;
         if (pv.size() >= static_cast<size_t>(PlyLimit)) break;
         // A line that returns to an earlier position would loop for ever.
         if (pv.size() >= 6 && pos.isDraw(20) != NotRepeated) break;
