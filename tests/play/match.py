@@ -69,7 +69,7 @@ class Engine:
         self.bestmoves = 0
         self.pondering = None  # the ponder move of a running "go ponder"
         self.searched = []  # the moves of the position of the running search
-        self.pv_lines = []  # its "info ... pv" lines so far
+        self.pv_lines = []  # its "info ... pv" lines so far; a "go" starts anew
         threading.Thread(target=self._read_stdout, daemon=True).start()
         threading.Thread(target=self._read_stderr, daemon=True).start()
 
@@ -89,6 +89,7 @@ class Engine:
         self.transcript.append("> " + line)
         if line.split()[:1] == ["go"]:
             self.gos += 1
+            self.pv_lines = []
         try:
             self.proc.stdin.write((line + "\n").encode())
             self.proc.stdin.flush()
@@ -176,7 +177,6 @@ class Referee:
         """Fails unless every pv line and the bestmove with its ponder move of
         the search that just answered are legal from its position."""
         lines = [l.split(" pv ", 1)[1].split() for l in engine.pv_lines]
-        engine.pv_lines = []
         words = bestmove_line.split()
         if len(words) >= 2 and words[1] not in ("resign", "win"):
             lines.append(words[1:2] + (words[3:4] if len(words) >= 4 and words[2] == "ponder" else []))
@@ -243,6 +243,10 @@ def play_game(number, engines, referee, args, stats, rng):
     seen = collections.Counter(keys)
     result = None
 
+    def answered(e, bestmove_line):
+        if args.check_lines:
+            referee.check_lines(e, bestmove_line)
+
     while result is None:
         side = len(moves) % 2
         e = engines[side]
@@ -256,9 +260,7 @@ def play_game(number, engines, referee, args, stats, rng):
                 where += ", ponderhit"
             else:
                 e.send("stop")
-                _, stopped = e.wait_for("bestmove ", args.tolerance / 1000 + 10)
-                if args.check_lines:
-                    referee.check_lines(e, stopped)
+                answered(e, e.wait_for("bestmove ", args.tolerance / 1000 + 10)[1])
                 stats.ponder_stops += 1
             e.pondering = None
         if started is None:
@@ -271,8 +273,7 @@ def play_game(number, engines, referee, args, stats, rng):
         if elapsed > allowed + args.tolerance:
             e.fail("%s: move took %d ms, allowed %d ms + %d ms tolerance" % (where, elapsed, allowed, args.tolerance))
         clock.spend(side, elapsed)
-        if args.check_lines:
-            referee.check_lines(e, line)
+        answered(e, line)
 
         words = line.split()
         move = words[1] if len(words) > 1 else ""
@@ -304,9 +305,7 @@ def play_game(number, engines, referee, args, stats, rng):
         e.send("gameover " + ("draw" if winner == "draw" else "win" if winner == colour else "lose"))
         if e.pondering is not None:
             # "gameover" ends a ponder search like "stop": its one bestmove follows.
-            _, stopped = e.wait_for("bestmove ", args.tolerance / 1000 + 10)
-            if args.check_lines:
-                referee.check_lines(e, stopped)
+            answered(e, e.wait_for("bestmove ", args.tolerance / 1000 + 10)[1])
             e.pondering = None
     stats.games += 1
     stats.results["%s (%s)" % (winner, reason)] += 1
